@@ -1,0 +1,79 @@
+// The web engine as a browser window sees it: operations in, notifications out.
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nimbrel {
+
+class BrowserEngine;
+
+// Command ids and options of ExecWB.
+constexpr std::int32_t OLECMDID_SAVEAS = 4;
+constexpr std::int32_t OLECMDID_PRINT = 6;
+constexpr std::int32_t OLECMDID_CUT = 11;
+constexpr std::int32_t OLECMDID_COPY = 12;
+constexpr std::int32_t OLECMDEXECOPT_PROMPTUSER = 1;
+constexpr std::int32_t OLECMDEXECOPT_DONTPROMPTUSER = 2;
+
+// What Object yields: the engine to hand to another engine that asked for a new window.
+struct EngineObject {
+  BrowserEngine* engine = nullptr;
+};
+
+class BrowserEngine {
+ public:
+  virtual ~BrowserEngine() = default;
+  BrowserEngine(const BrowserEngine&) = delete;
+  BrowserEngine& operator=(const BrowserEngine&) = delete;
+
+  // The widget that shows the page; the window places it as its browser area.
+  virtual Gtk::Widget& widget() = 0;
+
+  virtual void Navigate(const std::string& url) = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Stop() = 0;
+  virtual void Refresh() = 0;
+  virtual void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) = 0;
+  virtual std::string LocationURL() const = 0;
+  virtual std::string LocationName() const = 0;
+  virtual void SetRegisterAsBrowser(bool value) { register_as_browser_ = value; }
+  bool RegisterAsBrowser() const { return register_as_browser_; }
+  EngineObject Object() { return EngineObject{this}; }
+
+  // The browser area's size in twips. A negative size is refused with a Failure and the
+  // area keeps its previous size.
+  void SetWidth(int twips);
+  void SetHeight(int twips);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Notifications, raised on the UI thread in the order the engine produces them.
+  sigc::signal<void(const std::string& Text)> StatusTextChange;
+  sigc::signal<void(std::int32_t Progress, std::int32_t ProgressMax)> ProgressChange;
+  sigc::signal<void()> DownloadBegin;
+  sigc::signal<void()> NavigateComplete2;
+  // ppDisp starts empty; a handler that allows the window sets Cancel false and puts the new
+  // window's engine into ppDisp. Cancel starts false.
+  sigc::signal<void(EngineObject& ppDisp, bool& Cancel)> NewWindow2;
+
+ protected:
+  BrowserEngine() = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  bool register_as_browser_ = false;
+};
+
+// Makes the engine of a new browser window. `related` is the engine that asked for the
+// window (a page's pop-up), or null for a window the user opened.
+using EngineFactory = std::function<std::unique_ptr<BrowserEngine>(BrowserEngine* related)>;
+
+}  // namespace nimbrel
