@@ -1,1 +1,35 @@
-// (being written)
+// How a browser window follows its engine's page loads.
+#include "browser/form1.h"
+#include "browser/layout.h"
+#include "platform/failure.h"
+
+namespace nimbrel {
+
+void form1::WebBrowser1_StatusTextChange(const std::string& Text) { lblStatus.set_text(Text); }
+
+void form1::WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t ProgressMax) {
+  Try([&] { ProgressBar1.SetMax(static_cast<float>(ProgressMax)); });
+  Try([&] { ProgressBar1.SetValue(static_cast<float>(Progress)); });
+  Try([&] { ProgressBar1.Refresh(); });
+}
+
+void form1::WebBrowser1_DownloadBegin() {
+  ProgressBar1.Show();
+  FitBrowserAreaHeight();
+  ProgressBar1.SetMax(1);
+}
+
+void form1::WebBrowser1_NavigateComplete2() {
+  Combo1.set_text(WebBrowser1.LocationURL());
+  set_title("Nimbrel - " + WebBrowser1.LocationName());
+  ProgressBar1.Hide();
+  FitBrowserAreaHeight();
+  SetDefaultCommand(cmdgo);
+}
+
+void form1::FitBrowserAreaHeight() {
+  // A window too short to show any of the page keeps the area's height as it was.
+  Try([&] { WebBrowser1.SetHeight(BrowserAreaHeight(ClientHeight())); });
+}
+
+}  // namespace nimbrel

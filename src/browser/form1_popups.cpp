@@ -1,1 +1,56 @@
-// (being written)
+// The pop-up switch, pages' requests for new windows, and New Window.
+#include "app.h"
+#include "browser/form1.h"
+#include "platform/events.h"
+#include "platform/failure.h"
+#include "platform/message_box.h"
+
+namespace nimbrel {
+
+namespace {
+form1& Made(form1* window) {
+  if (window == nullptr) throw Failure("the new window could not be made");
+  return *window;
+}
+}  // namespace
+
+void form1::Image10_Click() {
+  if (!popups.get_active()) {
+    popups.set_active(true);
+    AllowPopups = kFalse;
+    app_.messages().Show("Popups will be blocked", Buttons::OK, Icon::Information, kAppTitle);
+    Label5.show();
+    Label5.set_text("Popups Blocked");
+  } else if (popups.get_active()) {
+    popups.set_active(false);
+    AllowPopups = kTrue;
+    app_.messages().Show("Popups Allowed", Buttons::OK, Icon::Information, kAppTitle);
+    Label5.show();
+    Label5.set_text("Popups Allowed");
+  }
+}
+
+void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
+  if (AllowPopups != kTrue) {
+    Cancel = true;
+    return;
+  }
+  Cancel = false;
+  // Pending events may close this very window; its object stays until the request is done.
+  const auto keep = app_.Keep(*this);
+  DoEvents();
+  form1* window = nullptr;
+  Try([&] { window = &app_.NewBrowserWindow(&WebBrowser1); });
+  Try([&] { Made(window).WebBrowser1.SetRegisterAsBrowser(true); });
+  Try([&] { ppDisp = Made(window).WebBrowser1.Object(); });
+  Try([&] { Made(window).show(); });
+}
+
+void form1::Image7_Click() {
+  form1* window = nullptr;
+  Try([&] { window = &app_.NewBrowserWindow(); });
+  Try([&] { Made(window).show(); });
+  Try([&] { Made(window).present(); });
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,90 @@
+// The application: its browser windows, the shared windows, and its end.
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <memory>
+#include <vector>
+
+#include "browser/engine/browser_engine.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+
+namespace nimbrel {
+
+class form1;
+class frmSettings;
+class frmFavorites;
+class frmhelp;
+
+// Where the start-up page lives in the settings store.
+inline const std::string kSettingsApp = "Nimbrel Browser";
+inline const std::string kSettingsSection = "Settings";
+inline const std::string kStartupPageKey = "Start-Up Page";
+
+struct Services {
+  EngineFactory engines;
+  MessageBox& messages;
+  SettingsStore& store;
+  Folders folders;
+};
+
+class Application {
+ public:
+  explicit Application(Services services);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Makes the main window, which runs its start-up sequence, and shows it.
+  form1& Start();
+
+  // A new browser window, loaded (its start-up sequence has run) and still hidden. `related`
+  // is the engine of the page that asked for it, if any.
+  form1& NewBrowserWindow(BrowserEngine* related = nullptr);
+  // Runs the window's close steps and unloads it.
+  void UnloadBrowserWindow(form1& window);
+  // The loaded browser windows, first made first.
+  std::vector<form1*> BrowserWindows() const;
+  // The window the favorites window works with: the main window, or once that has closed, the
+  // first browser window that remains. Null when none is loaded.
+  form1* MainWindow() const;
+  // Keeps a browser window's object alive while one of its handlers still runs.
+  std::shared_ptr<form1> Keep(form1& window) const;
+
+  // The shared windows, each loaded (hidden) on first use.
+  frmSettings& settings();
+  bool SettingsLoaded() const { return settings_ != nullptr; }
+  void UnloadSettings();
+
+  frmFavorites& favorites();
+  bool FavoritesLoaded() const { return favorites_ != nullptr; }
+  void UnloadFavorites();
+
+  frmhelp& help();
+  bool HelpLoaded() const { return help_ != nullptr; }
+  void UnloadHelp();
+
+  // True once no window is loaded any more: the application has ended.
+  bool Ended() const;
+  // Raised once, when the last loaded window has been unloaded.
+  sigc::signal<void()>& signal_ended() { return ended_; }
+
+  MessageBox& messages() { return services_.messages; }
+  SettingsStore& store() { return services_.store; }
+  const Folders& folders() const { return services_.folders; }
+
+ private:
+  void CheckEnd();
+
+  Services services_;
+  std::vector<std::shared_ptr<form1>> windows_;
+  std::shared_ptr<frmSettings> settings_;
+  std::shared_ptr<frmFavorites> favorites_;
+  std::shared_ptr<frmhelp> help_;
+  sigc::signal<void()> ended_;
+  bool ended_raised_ = false;
+};
+
+}  // namespace nimbrel

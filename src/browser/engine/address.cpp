@@ -1,0 +1,143 @@
+#include "browser/engine/address.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace nimbrel {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+bool HasBlank(std::string_view s) { return std::any_of(s.begin(), s.end(), IsBlank); }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// "host[:port]" without the path, query or fragment.
+std::string_view HostAndPort(std::string_view s) { return s.substr(0, s.find_first_of("/?#")); }
+
+// "scheme:" at the start, unless what follows the colon is only a port number ("name:8080").
+bool HasScheme(std::string_view s) {
+  if (s.empty() || !IsAlpha(s.front())) return false;
+  const auto colon = s.find(':');
+  if (colon == std::string_view::npos) return false;
+  const bool scheme_chars = std::all_of(s.begin(), s.begin() + colon, [](char c) {
+    return IsAlpha(c) || IsDigit(c) || c == '+' || c == '.' || c == '-';
+  });
+  if (!scheme_chars) return false;
+  return !AllDigits(HostAndPort(s.substr(colon + 1)));
+}
+
+bool IsIPv4(std::string_view host) {
+  int parts = 0;
+  while (true) {
+    const auto dot = host.find('.');
+    const auto part = host.substr(0, dot);
+    if (!AllDigits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return parts == 4;
+}
+
+// localhost, an IPv4 address or a bracketed IPv6 address, each with an optional port.
+bool IsLocalOrNumericHost(std::string_view host_port) {
+  if (!host_port.empty() && host_port.front() == '[') {
+    const auto close = host_port.find(']');
+    if (close == std::string_view::npos) return false;
+    const auto inside = host_port.substr(1, close - 1);
+    const auto after = host_port.substr(close + 1);
+    const bool literal = inside.find(':') != std::string_view::npos &&
+                         std::all_of(inside.begin(), inside.end(),
+                                     [](char c) { return IsHex(c) || c == ':' || c == '.'; });
+    return literal && (after.empty() || (after.front() == ':' && AllDigits(after.substr(1))));
+  }
+  std::string_view host = host_port;
+  const auto colon = host_port.rfind(':');
+  if (colon != std::string_view::npos) {
+    if (!AllDigits(host_port.substr(colon + 1))) return false;
+    host = host_port.substr(0, colon);
+  }
+  std::string lower(host);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower == "localhost" || IsIPv4(host);
+}
+
+// A host name with a dot inside it, such as "example.com" (not ".com" or "name.").
+bool HasInnerDot(std::string_view host_port) {
+  const auto host = host_port.substr(0, host_port.rfind(':'));
+  const auto dot = host.find('.');
+  return dot != std::string_view::npos && dot > 0 && host.back() != '.';
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
+  return "/";
+}
+
+// The few characters that would end or change a file path inside an address.
+std::string PercentEncodePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7f || c == '%' || c == '#' || c == '?') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string InterpretAddress(const std::string& text) {
+  const std::string_view t = Trim(text);
+  if (t.empty() || HasScheme(t)) return std::string(t);
+
+  if (t.front() == '/') return "file://" + PercentEncodePath(t);
+  if (t == "~" || t.substr(0, 2) == "~/") {
+    std::string home = HomeFolder();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home == "/") home.clear();
+    const std::string path = home + std::string(t.substr(1));
+    return "file://" + PercentEncodePath(path.empty() ? "/" : path);
+  }
+
+  if (HasBlank(t)) return std::string(t);
+  const auto host_port = HostAndPort(t);
+  if (IsLocalOrNumericHost(host_port)) return "http://" + std::string(t);
+  if (HasInnerDot(host_port)) return "https://" + std::string(t);
+  return std::string(t);
+}
+
+Navigation ResolveNavigation(const std::string& text) {
+  std::string address = InterpretAddress(text);
+  if (address.empty()) return {Navigation::Kind::kNothing, ""};
+  if (HasScheme(address)) return {Navigation::Kind::kLoad, address};
+  if (HasBlank(address)) return {Navigation::Kind::kNotAnAddress, address};
+  return {Navigation::Kind::kLoad, "http://" + address};
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,68 @@
+// A whole application for window tests: fake engines, a scripted message box, and a settings
+// store, application folder and working folder of its own.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app.h"
+#include "browser/form1.h"
+#include "platform/settings_store.h"
+#include "support/fake_engine.h"
+#include "support/scripted_message_box.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace nimbrel::test {
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  BrowserTest() {
+    std::filesystem::create_directories(home / "app");
+    std::filesystem::create_directories(home / "work");
+  }
+  ~BrowserTest() override {
+    app.reset();
+    RunPending();
+  }
+
+  // Makes the application; call after arranging the store and the files.
+  Application& Start() {
+    app = std::make_unique<Application>(
+        Services{engines.factory(), messages, store,
+                 Folders{home / "app", [this] { return home / "work"; }}});
+    app->signal_ended().connect([this] { ended = true; });
+    main = &app->Start();
+    RunPending();
+    return *app;
+  }
+
+  void StoreStartupPage(const std::string& page) {
+    store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, page);
+  }
+  std::string StoredStartupPage() {
+    return store.GetSetting(kSettingsApp, kSettingsSection, kStartupPageKey, "<none>");
+  }
+  FakeEngine& EngineOf(form1& window) { return static_cast<FakeEngine&>(window.WebBrowser1); }
+  // Clicks the window's close box.
+  void Close(Gtk::Window& window) {
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    RunPending();
+  }
+
+  TempDir home;
+  ScriptedMessageBox messages;
+  SettingsStore store{home / "config"};
+  FakeEngines engines;
+  std::unique_ptr<Application> app;
+  form1* main = nullptr;
+  bool ended = false;
+};
+
+}  // namespace nimbrel::test

@@ -1,0 +1,59 @@
+// An engine for window tests: records the operations asked of it and raises notifications on
+// demand.
+#pragma once
+
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser_engine.h"
+
+namespace nimbrel::test {
+
+class FakeEngine : public BrowserEngine {
+ public:
+  explicit FakeEngine(BrowserEngine* related = nullptr) : related_(related) {}
+
+  Gtk::Widget& widget() override { return view_; }
+  void Navigate(const std::string& url) override;
+  void GoBack() override;
+  void GoForward() override;
+  void Stop() override;
+  void Refresh() override;
+  void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
+  std::string LocationURL() const override { return url_; }
+  std::string LocationName() const override { return name_; }
+
+  // What the page now shown is: its address and name.
+  void Show(const std::string& url, const std::string& name) {
+    url_ = url;
+    name_ = name;
+  }
+  // A whole navigation as a real engine reports it.
+  void Load(const std::string& url, const std::string& name);
+
+  // Every operation asked, in order, e.g. "Navigate:about:blank", "GoBack", "ExecWB:4,2".
+  std::vector<std::string> calls;
+  std::vector<std::string> Navigations() const;
+  // Operations named here fail (throw Failure) instead of working.
+  std::vector<std::string> failing;
+  BrowserEngine* related() const { return related_; }
+
+ private:
+  void Record(const std::string& call);
+
+  Gtk::Label view_{"(page)"};
+  BrowserEngine* related_;
+  std::string url_;
+  std::string name_;
+};
+
+// An engine factory that makes FakeEngines and remembers them, first made first.
+struct FakeEngines {
+  std::vector<FakeEngine*> made;
+  EngineFactory factory();
+};
+
+}  // namespace nimbrel::test
