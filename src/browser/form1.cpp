@@ -111,6 +111,9 @@ void form1::BuildAddressStrip() {
   Gtk::Fixed& strip = Picture3.fixed();
   Style(Label1, "address-label");
   Combo1.set_text(kDefaultSiteAddress);
+  // The boxes are as wide as their places, not as wide as their texts.
+  for (Gtk::Entry* box : {cmbsearch.get_entry(), Combo2.get_entry(), &Combo1})
+    box->set_width_chars(1);
   cmbsearch.get_entry()->set_text("Input your search phrase here");
   cmbsearch.set_tooltip_text("Input the search phrase here");
   Style(cmbsearch, "search-box");
