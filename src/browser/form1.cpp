@@ -2,6 +2,7 @@
 #include "browser/form1.h"
 
 #include <gdkmm/cursor.h>
+#include <glibmm/exceptionhandler.h>
 
 #include "app.h"
 #include "browser/layout.h"
@@ -70,9 +71,6 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   Place(client_, popups, {7680, 2160, 975, 255});
   Place(client_, cmdgo, {1560, 8160, 855, 255});
   Place(client_, cmdsearch, {2400, 8160, 1095, 300});
-  // Enter presses the window's default command, one of these two hidden buttons.
-  cmdgo.set_can_default(true);
-  cmdsearch.set_can_default(true);
 
   frame_.show_all();
   // Shown at creation: the banner, with no text yet. Never shown: the switch, the two hidden
@@ -199,6 +197,19 @@ void form1::ConnectHandlers() {
         Binding{Label4, &form1::Label4_Click}, Binding{Image17, &form1::Image17_Click}})
     b.control.signal_click().connect(sigc::mem_fun(*this, b.handler));
   Combo2.signal_changed().connect(sigc::mem_fun(*this, &form1::Combo2_Change));
+  // Enter that no focused control takes goes to the default command. The two buttons are
+  // hidden, and the toolkit's own default button only answers when it is shown, so the window
+  // presses them itself.
+  g_signal_connect(gobj(), "activate-default",
+                   G_CALLBACK(+[](GtkWindow* window, gpointer self) {
+                     g_signal_stop_emission_by_name(window, "activate-default");
+                     try {
+                       static_cast<form1*>(self)->ActivateDefault();
+                     } catch (...) {
+                       Glib::exception_handlers_invoke();
+                     }
+                   }),
+                   this);
 
   WebBrowser1.StatusTextChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_StatusTextChange));
   WebBrowser1.ProgressChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_ProgressChange));
@@ -240,13 +251,11 @@ bool form1::on_delete_event(GdkEventAny*) {
 
 void form1::cmdgo_Click() { WebBrowser1.Navigate(Combo1.get_text()); }
 
-DefaultCommand form1::Default() const {
-  const Gtk::Widget* current = get_default_widget();
-  if (current == &cmdgo) return DefaultCommand::Go;
-  if (current == &cmdsearch) return DefaultCommand::Search;
-  return DefaultCommand::None;
-}
+void form1::SetDefaultCommand(DefaultCommand command) { default_ = command; }
 
-void form1::SetDefaultCommand(Gtk::Button& button) { set_default(button); }
+void form1::ActivateDefault() {
+  if (default_ == DefaultCommand::Go) cmdgo.clicked();
+  if (default_ == DefaultCommand::Search) cmdsearch.clicked();
+}
 
 }  // namespace nimbrel

@@ -50,7 +50,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // State.
   Boolean16 AllowPopups = kFalse;
   std::int16_t NumberOfTimesClicked = 0;
-  DefaultCommand Default() const;
+  DefaultCommand Default() const { return default_; }
 
   // The Go command: the address box's text, unchanged, to the engine.
   void cmdgo_Click();
@@ -148,7 +148,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // Sets the browser area's height for the current client height; a window too short to show
   // any of it keeps the area as it was.
   void FitBrowserAreaHeight();
-  void SetDefaultCommand(Gtk::Button& button);
+  void SetDefaultCommand(DefaultCommand command);
+  // Presses the default command's button, for an Enter that no focused control took.
+  void ActivateDefault();
   // The two lists filled when the window starts.
   void FillQuickFavorites();
   void HandOverHistory();
@@ -168,6 +170,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;
+  DefaultCommand default_ = DefaultCommand::None;
 };
 
 }  // namespace nimbrel

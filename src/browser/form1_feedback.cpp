@@ -24,7 +24,7 @@ void form1::WebBrowser1_NavigateComplete2() {
   set_title("Nimbrel - " + WebBrowser1.LocationName());
   ProgressBar1.Hide();
   FitBrowserAreaHeight();
-  SetDefaultCommand(cmdgo);
+  SetDefaultCommand(DefaultCommand::Go);
 }
 
 void form1::FitBrowserAreaHeight() {

@@ -7,7 +7,7 @@ namespace nimbrel {
 
 void form1::cmbsearch_KeyDown(int /*KeyCode*/, int /*Shift*/) {
   // While the user types here, Enter belongs to the search.
-  SetDefaultCommand(cmdsearch);
+  SetDefaultCommand(DefaultCommand::Search);
 }
 
 void form1::cmbsearch_KeyPress(int& KeyAscii) {

@@ -1,25 +1,26 @@
 #include "platform/progress_bar.h"
 
+#include <gdkmm/general.h>
+#include <gtkmm/stylecontext.h>
+
 namespace nimbrel {
 
 ProgressBar::ProgressBar(Gtk::Fixed& container, const Rect& place)
     : container_(container), place_(place) {
-  bar_.set_orientation(Gtk::ORIENTATION_VERTICAL);
-  bar_.set_inverted(true);  // fills from the bottom up
   Style(bar_, "load-progress");
   Place(container_, bar_, place_);
-  ShowRange();
+  bar_.SetFraction(range_.Fraction());
   bar_.show();
 }
 
 void ProgressBar::SetMax(float max) {
   range_.SetMax(max);
-  ShowRange();
+  bar_.SetFraction(range_.Fraction());
 }
 
 void ProgressBar::SetValue(float value) {
   range_.SetValue(value);
-  ShowRange();
+  bar_.SetFraction(range_.Fraction());
 }
 
 void ProgressBar::Show() { bar_.show(); }
@@ -36,6 +37,37 @@ void ProgressBar::SetLeft(int twips) {
   MoveTo(container_, bar_, place_.left, place_.top);
 }
 
-void ProgressBar::ShowRange() { bar_.set_fraction(range_.Fraction()); }
+void ProgressBar::Bar::SetFraction(double fraction) {
+  if (fraction == fraction_) return;
+  fraction_ = fraction;
+  queue_draw();
+}
+
+bool ProgressBar::Bar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const auto style = get_style_context();
+  auto colour = [&](const char* name, const char* fallback) {
+    Gdk::RGBA rgba;
+    if (!style->lookup_color(name, rgba)) rgba.set(fallback);
+    return rgba;
+  };
+  const Gdk::RGBA trough = colour("theme_base_color", "white");
+  const Gdk::RGBA border = colour("borders", "grey");
+  const Gdk::RGBA fill = colour("theme_selected_bg_color", "blue");
+  const double width = get_allocated_width();
+  const double height = get_allocated_height();
+  const double filled = (height - 2) * fraction_;
+
+  Gdk::Cairo::set_source_rgba(cr, trough);
+  cr->rectangle(0, 0, width, height);
+  cr->fill();
+  Gdk::Cairo::set_source_rgba(cr, fill);
+  cr->rectangle(1, height - 1 - filled, width - 2, filled);
+  cr->fill();
+  Gdk::Cairo::set_source_rgba(cr, border);
+  cr->set_line_width(1);
+  cr->rectangle(0.5, 0.5, width - 1, height - 1);
+  cr->stroke();
+  return true;
+}
 
 }  // namespace nimbrel

@@ -1,8 +1,8 @@
 // The progress bar: narrow and tall, filling from the bottom up.
 #pragma once
 
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/fixed.h>
-#include <gtkmm/progressbar.h>
 
 #include "platform/controls.h"
 #include "platform/progress_rules.h"
@@ -31,13 +31,23 @@ class ProgressBar {
   int Left() const { return place_.left; }
   void SetLeft(int twips);
 
-  Gtk::ProgressBar& widget() { return bar_; }
+  Gtk::Widget& widget() { return bar_; }
 
  private:
-  void ShowRange();
+  // Draws a trough in the theme's colours, filled from the bottom up to the fraction.
+  class Bar : public Gtk::DrawingArea {
+   public:
+    void SetFraction(double fraction);
+
+   protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+   private:
+    double fraction_ = 0;
+  };
 
   Gtk::Fixed& container_;
-  Gtk::ProgressBar bar_;
+  Bar bar_;
   ProgressRange range_;
   Rect place_;
 };

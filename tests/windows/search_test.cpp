@@ -1,0 +1,92 @@
+// The search box: what a search sends, what it keeps, and who gets the Enter key.
+#include "browser/search.h"
+#include "support/browser_fixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class SearchTest : public BrowserTest {
+ protected:
+  std::vector<std::string> Phrases(form1& window) {
+    std::vector<std::string> result;
+    for (const auto& row : window.cmbsearch.get_model()->children()) {
+      Glib::ustring text;
+      row.get_value(0, text);
+      result.push_back(text);
+    }
+    return result;
+  }
+};
+
+TEST_F(SearchTest, EveryTriggerSearchesTheBoxAsTyped) {
+  Start();
+  int enter = 13;
+  main->cmbsearch_KeyPress(enter);  // the untouched box
+  EXPECT_EQ(enter, 0) << "the box never receives the Enter";
+  main->cmbsearch.get_entry()->set_text("C# & C++");
+  main->Label3_Click();
+  main->cmbsearch.get_entry()->set_text("");
+  main->Image16_Click();
+  main->cmbsearch.get_entry()->set_text("C# & C++");
+  main->cmdsearch.clicked();
+  EXPECT_THAT(EngineOf(*main).Navigations(),
+              ElementsAre("about:blank", QueryAddress("Input your search phrase here"),
+                          QueryAddress("C# & C++"), QueryAddress(""), QueryAddress("C# & C++")));
+  EXPECT_THAT(Phrases(*main),
+              ElementsAre("Input your search phrase here", "C# & C++", "", "C# & C++"));
+  EXPECT_EQ(QueryAddress("C# & C++"), kSearchBase + "/search?hl=en&q=C%23%20%26%20C%2B%2B");
+}
+
+TEST_F(SearchTest, OneEnterIsOneSearch) {
+  Start();
+  main->cmbsearch.get_entry()->grab_focus();
+  main->cmbsearch.get_entry()->set_text("grüße");
+  PressKey(*main, GDK_KEY_Return);
+  EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank", QueryAddress("grüße")));
+  EXPECT_THAT(Phrases(*main), ElementsAre("grüße"));
+  EXPECT_EQ(main->cmbsearch.get_entry()->get_text(), "grüße");
+  EXPECT_TRUE(main->cmbsearch.get_entry()->has_focus());
+}
+
+TEST_F(SearchTest, KeysInTheSearchBoxGiveEnterToTheSearch) {
+  Start();
+  EXPECT_EQ(main->Default(), DefaultCommand::None);
+  main->cmbsearch.get_entry()->grab_focus();
+  PressKey(*main, GDK_KEY_x);
+  EXPECT_EQ(main->Default(), DefaultCommand::Search);
+  EXPECT_EQ(main->cmbsearch.get_entry()->get_text(), "x");  // the focus selected the text
+  // Enter pressed outside the two boxes reaches the default command, once.
+  main->unset_focus();
+  PressKey(*main, GDK_KEY_Return);
+  EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank", QueryAddress("x")));
+  EngineOf(*main).NavigateComplete2.emit();
+  EXPECT_EQ(main->Default(), DefaultCommand::Go);
+  EXPECT_TRUE(main->cmbsearch.get_entry()->has_focus()) << "the search gave it the focus";
+  main->Combo1.set_text("typed");
+  main->unset_focus();
+  PressKey(*main, GDK_KEY_Return);
+  EXPECT_EQ(EngineOf(*main).Navigations().back(), "typed");
+}
+
+TEST_F(SearchTest, PickingAPhraseDoesNotSearch) {
+  Start();
+  main->cmbsearch.append("earlier");
+  main->cmbsearch.set_active(0);
+  EXPECT_EQ(main->cmbsearch.get_entry()->get_text(), "earlier");
+  EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank"));
+}
+
+TEST_F(SearchTest, EachWindowKeepsItsOwnList) {
+  Start();
+  form1& second = app->NewBrowserWindow();
+  main->cmbsearch.get_entry()->set_text("first");
+  main->Label3_Click();
+  EXPECT_THAT(Phrases(*main), ElementsAre("first"));
+  EXPECT_TRUE(Phrases(second).empty());
+  EXPECT_THAT(EngineOf(second).Navigations(), ElementsAre("about:blank"));
+}
+
+}  // namespace
+}  // namespace nimbrel::test
