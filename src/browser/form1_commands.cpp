@@ -46,7 +46,17 @@ void form1::Image14_Click() { app_.settings().present(); }
 void form1::Image18_Click() { WebBrowser1.Navigate(kPromotionalPage1); }
 void form1::Image19_Click() { WebBrowser1.Navigate(kPromotionalPage2); }
 
-void form1::Image6_Click() { app_.favorites().present(); }
+void form1::Image6_Click() {
+  frmFavorites* favorites = nullptr;
+  try {
+    favorites = &app_.favorites();
+  } catch (const Failure& failure) {
+    // A list that could not be read is never shown, so it can never be saved over the file.
+    app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
+    return;
+  }
+  favorites->present();
+}
 void form1::Image20_Click() { app_.help().present(); }
 
 }  // namespace nimbrel

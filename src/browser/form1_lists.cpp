@@ -3,6 +3,7 @@
 #include "browser/form1.h"
 #include "favorites/list_files.h"
 #include "platform/failure.h"
+#include "platform/message_box.h"
 
 namespace nimbrel {
 
@@ -13,9 +14,14 @@ std::string InApplicationFolder(const Application& app, const std::string& name)
 }  // namespace
 
 void form1::FillQuickFavorites() {
-  ReadItems(InApplicationFolder(app_, "favorites.fav"), [this](const std::string& item) {
-    Try([&] { Combo2.append(DisplayText(item)); });
-  });
+  // Popping up as a menu, the box would keep a menu item per entry and search them all as each
+  // entry is set: filling it would take time growing with the square of the count (minutes for
+  // a long file). As a list it fills in linear time; the box is never shown, so its look does
+  // not matter. Its style is brought up to date at once, before it fills.
+  Style(Combo2, "quick-list");
+  g_signal_emit_by_name(Combo2.gobj(), "style-updated");
+  ReadItems(InApplicationFolder(app_, "favorites.fav"),
+            [this](const std::string& item) { Try([&] { Combo2.append(DisplayText(item)); }); });
 }
 
 void form1::HandOverHistory() {
@@ -34,8 +40,49 @@ void form1::HandOverHistory() {
   });
 }
 
-void form1::Label4_Click() {}
-void form1::Image17_Click() { Label4_Click(); }
-void form1::Combo2_Change() {}
+void form1::Label4_Click() {
+  if (app_.messages().Show("Are you sure you want to delete your favorites?", Buttons::YesNo,
+                           Icon::Question, "Delete Favorites") != IDYES)
+    return;
+  // The quick list's entries as the list holds them; they are all dropped in any case.
+  std::vector<std::string> entries;
+  for (const auto& row : Combo2.get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(0, text);
+    entries.push_back(text);
+  }
+  std::string failed;
+  try {
+    ClearFavorites(entries, InApplicationFolder(app_, "favorites.fav"));
+  } catch (const Failure& failure) {
+    failed = failure.what();
+  }
+  // Emptied while detached: a box with no item chosen raises its change for every row taken
+  // out of its list, and only the new text below is to raise one.
+  const auto quick_list = Glib::RefPtr<Gtk::ListStore>::cast_dynamic(Combo2.get_model());
+  Combo2.unset_model();
+  quick_list->clear();
+  Combo2.set_model(quick_list);
+  // Raises Combo2_Change at once.
+  Combo2.get_entry()->set_text("Bookmarks");
+  if (failed.empty())
+    app_.messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
+  else
+    app_.messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
+}
+
+void form1::Image17_Click() {
+  Label4_Click();
+}
+
+// Only the highlighted part of the box's text is sent; with nothing highlighted, an empty address.
+void form1::Combo2_Change() {
+  Glib::ustring selected;
+  int start = 0;
+  int end = 0;
+  Gtk::Entry& edit = *Combo2.get_entry();
+  if (edit.get_selection_bounds(start, end)) selected = edit.get_text().substr(start, end - start);
+  WebBrowser1.Navigate(selected);
+}
 
 }  // namespace nimbrel

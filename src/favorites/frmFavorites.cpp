@@ -1,13 +1,267 @@
 #include "favorites/frmFavorites.h"
 
+#include <glibmm/main.h>
+
+#include <algorithm>
+
 #include "app.h"
+#include "browser/form1.h"
+#include "favorites/list_files.h"
+#include "platform/app_icon.h"
+#include "platform/controls.h"
+#include "platform/failure.h"
+#include "platform/message_box.h"
+#include "platform/twips.h"
 
 namespace nimbrel {
 
-frmFavorites::frmFavorites(Application& app) : app_(app) { set_title("Nimbrel - Favorites"); }
+namespace {
+constexpr int kClientWidth = 4680;
+constexpr int kClientHeight = 3180;
+const std::string kFileName = "favorites.fav";
+const std::string kCaption = "Nimbrel - Favorites";
+}  // namespace
 
-void frmFavorites::Form_Load() {}
+void Timer::Start(const sigc::slot<void()>& tick) {
+  Stop();
+  tick_ = Glib::signal_timeout().connect(
+      [tick] {
+        tick();
+        return true;
+      },
+      interval_ms_);
+}
 
-void frmFavorites::Form_Unload() {}
+bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
+  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+  if (order_.empty() || (!forward && direction != Gtk::DIR_TAB_BACKWARD))
+    return Gtk::Fixed::on_focus(direction);
+  const int count = static_cast<int>(order_.size());
+  const int step = forward ? 1 : -1;
+  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
+  int at = forward ? 0 : count - 1;
+  if (holder != order_.end()) {
+    // The control holding the focus may move it within itself first.
+    if ((*holder)->child_focus(direction)) return true;
+    at = static_cast<int>(holder - order_.begin()) + step;
+  }
+  for (; at >= 0 && at < count; at += step)
+    if (order_[at]->child_focus(direction)) return true;
+  return false;  // past the last control: the window starts over
+}
+
+void FocusKeepsSelectionView::on_grab_focus() {
+  // A plain widget's focus grab, without the list view's step that selects the cursor row.
+  GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
+}
+
+frmFavorites::frmFavorites(Application& app) : app_(app) {
+  InstallStyles();
+  set_title(kCaption);
+  SetAppIcon(*this);
+  set_resizable(false);
+  // A dialog's frame: a close box, no minimize or maximize button. The window system places it.
+  set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  set_default_size(Px(kClientWidth), Px(kClientHeight));
+  client_.set_size_request(Px(kClientWidth), Px(kClientHeight));
+  Style(client_, "classic");
+  add(client_);
+
+  list_ = Gtk::ListStore::create(columns_);
+  lstFavorites.set_model(list_);
+  lstFavorites.append_column("", columns_.shown);
+  lstFavorites.set_headers_visible(false);
+  lstFavorites.set_enable_search(false);
+  lstFavorites.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
+  list_frame_.set_shadow_type(Gtk::SHADOW_IN);
+  list_frame_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  list_frame_.add(lstFavorites);
+  txtLink.set_text("http://");
+  lblNumber.set_xalign(1.0);
+  lblNumberOfFavs.set_xalign(0.0);
+
+  Place(client_, list_frame_, {120, 120, 4455, 2010});
+  Place(client_, txtLink, {120, 2160, 2655, 285});
+  Place(client_, cmdAddSite, {2880, 2160, 1695, 285});
+  Place(client_, cmdAdd, {120, 2520, 975, 255});
+  Place(client_, cmdRemove, {1200, 2520, 975, 255});
+  Place(client_, lblNumberOfFavs, {2280, 2520, 1575, 255});
+  Place(client_, lblNumber, {3840, 2520, 735, 255});
+  Place(client_, Command1, {120, 2880, 975, 255});
+  Place(client_, Command2, {3600, 2880, 975, 255});
+  client_.SetTabOrder(
+      {&list_frame_, &cmdAdd, &txtLink, &cmdAddSite, &cmdRemove, &Command1, &Command2});
+  for (Gtk::Button* button : {&cmdAddSite, &cmdAdd, &cmdRemove, &Command1, &Command2}) {
+    button->set_can_default(false);
+    button->set_receives_default(false);
+  }
+
+  mnuMain.append(mnuMainRemove);
+  mnuMain.attach_to_widget(lstFavorites);
+  mnuMain.show_all();
+
+  cmdAdd.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAdd_Click));
+  cmdAddSite.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAddSite_Click));
+  cmdRemove.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdRemove_Click));
+  Command1.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command1_Click));
+  Command2.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command2_Click));
+  mnuMainRemove.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainRemove_Click));
+  // Ahead of the list's own handling, so that a right press leaves the selection alone.
+  lstFavorites.signal_button_press_event().connect(
+      sigc::mem_fun(*this, &frmFavorites::lstFavorites_MouseDown), false);
+  lblNumber.property_label().signal_changed().connect(
+      sigc::mem_fun(*this, &frmFavorites::lblNumber_Change));
+
+  client_.show_all();
+  lstFavorites.grab_focus();
+}
+
+frmFavorites::~frmFavorites() = default;
+
+std::string frmFavorites::FilePath(const std::string& folder) const {
+  return folder + "/" + kFileName;
+}
+
+void frmFavorites::Form_Load() {
+  set_title(kCaption);
+  const std::string path = FilePath(app_.folders().working());
+  std::vector<std::string> entries;
+  if (!FileExists(path)) {
+    CreateFavoritesFile(path);
+    entries.push_back(kDefaultSiteAddress + "/");
+  } else {
+    ReadLines(path, entries);
+  }
+  // Filled while detached: a long list fills much faster without a view to update.
+  lstFavorites.unset_model();
+  for (const std::string& entry : entries) AddEntry(entry);
+  lstFavorites.set_model(list_);
+  Timer1.Start(sigc::mem_fun(*this, &frmFavorites::Timer1_Timer));
+}
+
+void frmFavorites::Form_Unload() {
+  Timer1.Stop();
+  const std::string path = FilePath(app_.folders().working());
+  try {
+    SaveListBox(path, Entries());
+  } catch (const Failure& failure) {
+    app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
+  }
+}
+
+std::vector<std::string> frmFavorites::Entries() const {
+  std::vector<std::string> entries;
+  entries.reserve(list_->children().size());
+  for (const auto& row : list_->children()) entries.push_back(row.get_value(columns_.raw));
+  return entries;
+}
+
+int frmFavorites::ListCount() const {
+  return static_cast<int>(list_->children().size());
+}
+
+int frmFavorites::ListIndex() {
+  const auto selected = lstFavorites.get_selection()->get_selected();
+  if (!selected) return -1;
+  return list_->get_path(selected).front();
+}
+
+void frmFavorites::SetListIndex(int index) {
+  auto selection = lstFavorites.get_selection();
+  if (index < 0 || index >= ListCount()) {
+    selection->unselect_all();
+    return;
+  }
+  Gtk::TreeModel::Path path;
+  path.push_back(index);
+  selection->select(path);
+}
+
+void frmFavorites::AddEntry(const std::string& bytes) {
+  auto row = *list_->append();
+  row[columns_.raw] = bytes;
+  row[columns_.shown] = DisplayText(bytes);
+}
+
+void frmFavorites::cmdAdd_Click() {
+  AddEntry(txtLink.get_text());
+}
+
+void frmFavorites::cmdAddSite_Click() {
+  // The address box as it stands, typed or visited; no window is made for it.
+  if (form1* window = app_.MainWindow()) AddEntry(window->Combo1.get_text());
+}
+
+void frmFavorites::RemoveSelected() {
+  const auto selected = lstFavorites.get_selection()->get_selected();
+  if (!selected) {
+    app_.messages().Show("Please select a site to remove in the List and then select Remove",
+                         Buttons::OK, Icon::None, "Error In Removing Site");
+    return;
+  }
+  list_->erase(selected);
+}
+
+void frmFavorites::cmdRemove_Click() {
+  RemoveSelected();
+}
+void frmFavorites::mnuMainRemove_Click() {
+  RemoveSelected();
+}
+
+void frmFavorites::Command1_Click() {
+  std::vector<std::string> entries = Entries();
+  const std::string path = FilePath(app_.folders().application);
+  std::string failed;
+  try {
+    ClearFavorites(entries, path);
+  } catch (const Failure& failure) {
+    failed = failure.what();
+  }
+  list_->clear();  // emptied whether or not the file could be replaced
+  if (failed.empty())
+    app_.messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
+  else
+    app_.messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
+}
+
+void frmFavorites::Command2_Click() {
+  app_.UnloadFavorites();
+}
+
+bool frmFavorites::on_delete_event(GdkEventAny*) {
+  app_.UnloadFavorites();
+  return true;
+}
+
+void frmFavorites::lstFavorites_DblClick() {
+  form1* window = app_.MainWindow();
+  if (window == nullptr) return;
+  const auto selected = lstFavorites.get_selection()->get_selected();
+  window->Combo1.set_text(selected ? selected->get_value(columns_.shown) : Glib::ustring());
+  window->WebBrowser1.Navigate(window->Combo1.get_text());
+  // Hidden, not unloaded: the list and its timer go on, and nothing is saved yet.
+  hide();
+}
+
+bool frmFavorites::lstFavorites_MouseDown(GdkEventButton* event) {
+  if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+    lstFavorites_DblClick();
+    return true;
+  }
+  if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY) {
+    mnuMain.popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+    return true;
+  }
+  return false;
+}
+
+void frmFavorites::Timer1_Timer() {
+  lblNumber.set_text(std::to_string(ListCount()));
+}
+
+void frmFavorites::lblNumber_Change() {
+  set_title("Nimbrel-" + lblNumber.get_text());
+}
 
 }  // namespace nimbrel

@@ -1,22 +1,130 @@
-// The favorites window.
+// The favorites window: the list of favorite sites, kept in the working folder's favorites.fav.
 #pragma once
 
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
+#include <sigc++/connection.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nimbrel {
 
 class Application;
 
+// A timer control: while running, calls its tick every `interval_ms` milliseconds.
+class Timer {
+ public:
+  explicit Timer(unsigned interval_ms) : interval_ms_(interval_ms) {}
+  ~Timer() { Stop(); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void Start(const sigc::slot<void()>& tick);
+  void Stop() { tick_.disconnect(); }
+  bool Enabled() const { return tick_.connected(); }
+  unsigned Interval() const { return interval_ms_; }
+
+ private:
+  unsigned interval_ms_;
+  sigc::connection tick_;
+};
+
+// A fixed container whose Tab order is a given list of its controls, not their geometry.
+class TabOrderFixed : public Gtk::Fixed {
+ public:
+  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+
+ private:
+  std::vector<Gtk::Widget*> order_;
+};
+
+// A one-column list that takes the focus without selecting a row: what is selected stays the
+// user's choice (a list view would otherwise select its first row on focus).
+class FocusKeepsSelectionView : public Gtk::TreeView {
+ protected:
+  void on_grab_focus() override;
+};
+
 class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frmFavorites> {
  public:
   explicit frmFavorites(Application& app);
+  ~frmFavorites() override;
+
+  // Fills the list from the working folder's favorites.fav, creating the file when it is
+  // missing. Throws Failure; the window is then not loaded.
   void Form_Load();
+  // Saves the list over the working folder's favorites.fav; a failure is reported, not thrown.
   void Form_Unload();
 
+  // The list's entries, as bytes, in list order.
+  std::vector<std::string> Entries() const;
+  int ListCount() const;
+  // The selected entry's index, or -1 when none is selected.
+  int ListIndex();
+  // Selects the entry at `index`; -1 selects none.
+  void SetListIndex(int index);
+
+  void cmdAdd_Click();
+  void cmdAddSite_Click();
+  void cmdRemove_Click();
+  void mnuMainRemove_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void lstFavorites_DblClick();
+  // A mouse button pressed over the list; returns whether the press was taken.
+  bool lstFavorites_MouseDown(GdkEventButton* event);
+  void Timer1_Timer();
+  void lblNumber_Change();
+
+  FocusKeepsSelectionView lstFavorites;
+  Gtk::Entry txtLink;
+  Gtk::Button cmdAddSite{"Add Current Site"};
+  Gtk::Button cmdAdd{"Add"};
+  Gtk::Button cmdRemove{"Remove"};
+  Gtk::Label lblNumberOfFavs{"Number of Favorites:"};
+  Gtk::Label lblNumber;
+  Gtk::Button Command1{"Clear All"};
+  Gtk::Button Command2{"Ok"};
+  Timer Timer1{500};
+  Gtk::Menu mnuMain;
+  Gtk::MenuItem mnuMainRemove{"Remove"};
+
+ protected:
+  bool on_delete_event(GdkEventAny* event) override;
+
  private:
+  struct Columns : Gtk::TreeModelColumnRecord {
+    Columns() {
+      add(raw);
+      add(shown);
+    }
+    // What the file holds, byte for byte; the list shows it as text.
+    Gtk::TreeModelColumn<std::string> raw;
+    Gtk::TreeModelColumn<Glib::ustring> shown;
+  };
+
+  void AddEntry(const std::string& bytes);
+  void RemoveSelected();
+  std::string FilePath(const std::string& folder) const;
+
   Application& app_;
+  TabOrderFixed client_;
+  Gtk::ScrolledWindow list_frame_;
+  Columns columns_;
+  Glib::RefPtr<Gtk::ListStore> list_;
 };
 
 }  // namespace nimbrel

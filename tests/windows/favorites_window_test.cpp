@@ -1,0 +1,458 @@
+// The favorites window: its look, loading and saving the working folder's list, its buttons,
+// its pop-up menu, the double-click hand-off to the main window, and its failures.
+#include <filesystem>
+
+#include "favorites/frmFavorites.h"
+#include "platform/controls.h"
+#include "support/browser_fixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kSeed = kDefaultSiteAddress + "/";
+
+class FavoritesWindowTest : public BrowserTest {
+ protected:
+  // Starts the application with this favorites file in the working folder, and opens the
+  // window with the main window's Favorites picture.
+  frmFavorites& OpenWith(const std::string& file) {
+    home.Write("work/favorites.fav", file);
+    Start();
+    return Open(*main);
+  }
+  frmFavorites& Open(form1& window) {
+    window.Image6_Click();
+    EXPECT_TRUE(app->FavoritesLoaded());
+    frmFavorites& favorites = app->favorites();
+    WaitUntil([&] { return favorites.get_mapped(); }, std::chrono::seconds(5));
+    return favorites;
+  }
+  std::string WorkFile() { return home.Read("work/favorites.fav"); }
+};
+
+// Makes the window the active one, as the window system does when it is clicked.
+void Activate(Gtk::Window& window) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->focus_change.in = TRUE;
+  event->focus_change.send_event = TRUE;
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+// A mouse button event over the middle of a row of the list, delivered as X would.
+void PressOverRow(frmFavorites& favorites, int row, GdkEventType type, guint button) {
+  Gtk::TreeModel::Path path;
+  path.push_back(row);
+  Gdk::Rectangle area;
+  favorites.lstFavorites.get_background_area(path, *favorites.lstFavorites.get_column(0), area);
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(favorites.lstFavorites.get_bin_window()->gobj()));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = area.get_x() + 10;
+  event->button.y = area.get_y() + area.get_height() / 2.0;
+  event->button.button = button;
+  gdk_event_set_device(
+      event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+TEST_F(FavoritesWindowTest, LooksAsDesigned) {
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
+  EXPECT_FALSE(favorites.get_resizable());
+  EXPECT_EQ(favorites.get_type_hint(), Gdk::WINDOW_TYPE_HINT_DIALOG);
+  EXPECT_EQ(favorites.property_window_position().get_value(), Gtk::WIN_POS_NONE);
+  EXPECT_FALSE(favorites.get_icon_list().empty());
+  EXPECT_EQ(favorites.get_allocated_width() * 15, 4680);
+  EXPECT_EQ(favorites.get_allocated_height() * 15, 3180);
+  EXPECT_EQ(favorites.txtLink.get_text(), "http://");
+  EXPECT_EQ(favorites.lblNumber.get_text(), "");
+  EXPECT_EQ(favorites.lblNumber.get_xalign(), 1.0f);
+  EXPECT_FALSE(favorites.lstFavorites.get_headers_visible());
+  EXPECT_EQ(favorites.lstFavorites.get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
+
+  struct Expect {
+    Gtk::Widget& widget;
+    std::string text;
+    Rect place;
+  };
+  const Expect expected[] = {
+      {*favorites.lstFavorites.get_parent(), "", {120, 120, 4455, 2010}},
+      {favorites.txtLink, "", {120, 2160, 2655, 285}},
+      {favorites.cmdAddSite, "Add Current Site", {2880, 2160, 1695, 285}},
+      {favorites.cmdAdd, "Add", {120, 2520, 975, 255}},
+      {favorites.cmdRemove, "Remove", {1200, 2520, 975, 255}},
+      {favorites.lblNumberOfFavs, "Number of Favorites:", {2280, 2520, 1575, 255}},
+      {favorites.lblNumber, "", {3840, 2520, 735, 255}},
+      {favorites.Command1, "Clear All", {120, 2880, 975, 255}},
+      {favorites.Command2, "Ok", {3600, 2880, 975, 255}},
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.text);
+    if (auto* button = dynamic_cast<Gtk::Button*>(&e.widget)) {
+      EXPECT_EQ(button->get_label(), e.text);
+    } else if (auto* label = dynamic_cast<Gtk::Label*>(&e.widget)) {
+      EXPECT_EQ(label->get_text(), e.text);
+    }
+    const Rect got = PlaceOf(e.widget);
+    EXPECT_EQ(got.left, e.place.left);
+    EXPECT_EQ(got.top, e.place.top);
+    EXPECT_NEAR(got.width, e.place.width, 15);
+    EXPECT_NEAR(got.height, e.place.height, 15);
+    // The control really gets its designed size: nothing in it asks for more.
+    EXPECT_NEAR(e.widget.get_allocated_width() * 15, e.place.width, 15);
+    EXPECT_NEAR(e.widget.get_allocated_height() * 15, e.place.height, 15);
+  }
+
+  // The pop-up menu belongs to the list and has one item.
+  EXPECT_EQ(favorites.mnuMain.get_attach_widget(), &favorites.lstFavorites);
+  ASSERT_EQ(favorites.mnuMain.get_children().size(), 1u);
+  EXPECT_EQ(favorites.mnuMain.get_children()[0], &favorites.mnuMainRemove);
+  EXPECT_EQ(favorites.mnuMainRemove.get_label(), "Remove");
+  EXPECT_FALSE(favorites.mnuMain.get_visible());
+
+  EXPECT_TRUE(favorites.Timer1.Enabled());
+  EXPECT_EQ(favorites.Timer1.Interval(), 500u);
+}
+
+TEST_F(FavoritesWindowTest, FocusStartsOnTheListAndTabFollowsTheDesignedOrder) {
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  Activate(favorites);
+  RunPending();
+  EXPECT_EQ(favorites.get_focus(), &favorites.lstFavorites);
+  EXPECT_TRUE(favorites.lstFavorites.has_focus());
+  // Taking the focus selects nothing.
+  EXPECT_EQ(favorites.ListIndex(), -1);
+
+  const std::vector<Gtk::Widget*> order = {
+      &favorites.cmdAdd,   &favorites.txtLink,  &favorites.cmdAddSite,  &favorites.cmdRemove,
+      &favorites.Command1, &favorites.Command2, &favorites.lstFavorites};
+  for (Gtk::Widget* next : order) {
+    favorites.child_focus(Gtk::DIR_TAB_FORWARD);
+    EXPECT_EQ(favorites.get_focus(), next) << next->get_name();
+  }
+  favorites.child_focus(Gtk::DIR_TAB_BACKWARD);
+  EXPECT_EQ(favorites.get_focus(), &favorites.Command2);
+  EXPECT_EQ(favorites.ListIndex(), -1);
+}
+
+TEST_F(FavoritesWindowTest, FirstUseWithoutAFileCreatesItAndSeedsTheList) {
+  Start();
+  ASSERT_FALSE(home.Exists("work/favorites.fav"));
+  frmFavorites& favorites = Open(*main);
+  EXPECT_EQ(WorkFile(), "\r\n");
+  EXPECT_THAT(favorites.Entries(), ElementsAre(kSeed));
+  EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
+  favorites.Timer1_Timer();
+  EXPECT_EQ(favorites.lblNumber.get_text(), "1");
+  EXPECT_EQ(favorites.get_title(), "Nimbrel-1");
+  favorites.Command2_Click();
+  EXPECT_FALSE(app->FavoritesLoaded());
+  EXPECT_EQ(WorkFile(), kSeed + "\r\n");
+  EXPECT_THAT(messages.shown(), IsEmpty());
+  // The application folder's file is another list: it was neither made nor read.
+  EXPECT_FALSE(home.Exists("app/favorites.fav"));
+}
+
+TEST_F(FavoritesWindowTest, LoadsTheWorkingFolderFileAndCountsAfterATick) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> entries;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, "Nimbrel-0"},
+      {"\r\n", {}, "Nimbrel-0"},
+      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}, "Nimbrel-3"},
+      {"a\r\n\r\nb\r\n", {"a"}, "Nimbrel-1"},  // an empty line ends the list
+      {"one, two\r\n \"three\"", {"one, two", " \"three\""}, "Nimbrel-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    home.Write("app/favorites.fav", "not this one\r\n");
+    frmFavorites& favorites = OpenWith(c.file);
+    EXPECT_THAT(favorites.Entries(), ElementsAreArray(c.entries));
+    EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
+    favorites.Timer1_Timer();
+    EXPECT_EQ(favorites.get_title(), c.caption);
+    app.reset();
+    RunPending();
+  }
+}
+
+TEST_F(FavoritesWindowTest, TheTimerCountsByItself) {
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  EXPECT_TRUE(
+      WaitUntil([&] { return favorites.get_title() == "Nimbrel-2"; }, std::chrono::seconds(5)));
+  favorites.cmdAdd_Click();
+  EXPECT_TRUE(
+      WaitUntil([&] { return favorites.get_title() == "Nimbrel-3"; }, std::chrono::seconds(5)));
+  EXPECT_EQ(favorites.lblNumber.get_text(), "3");
+}
+
+TEST_F(FavoritesWindowTest, AddTakesTheBoxAndAddCurrentSiteTheAddressBox) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  favorites.cmdAdd_Click();
+  favorites.cmdAdd_Click();
+  EXPECT_EQ(favorites.txtLink.get_text(), "http://");
+  favorites.txtLink.set_text("");
+  favorites.cmdAdd_Click();
+  // Typed, never visited: the address box's text is what is added.
+  main->Combo1.set_text("typed.example/page");
+  const auto navigations = EngineOf(*main).Navigations();
+  favorites.cmdAddSite_Click();
+  EXPECT_THAT(favorites.Entries(),
+              ElementsAre("a", "http://", "http://", "", "typed.example/page"));
+  EXPECT_EQ(EngineOf(*main).Navigations(), navigations);
+  favorites.Timer1_Timer();
+  EXPECT_EQ(favorites.get_title(), "Nimbrel-5");
+  // An empty entry is not written: it would end the list when the file is read again.
+  favorites.Command2_Click();
+  EXPECT_EQ(WorkFile(), "a\r\nhttp://\r\nhttp://\r\ntyped.example/page\r\n");
+}
+
+TEST_F(FavoritesWindowTest, RemoveWithNothingSelectedExplainsAndChangesNothing) {
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  Activate(favorites);
+  RunPending();
+  for (auto remove : {&frmFavorites::cmdRemove_Click, &frmFavorites::mnuMainRemove_Click}) {
+    messages = ScriptedMessageBox();
+    (favorites.*remove)();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const auto& shown = messages.shown()[0];
+    EXPECT_EQ(shown.text, "Please select a site to remove in the List and then select Remove");
+    EXPECT_EQ(shown.title, "Error In Removing Site");
+    EXPECT_EQ(shown.buttons, Buttons::OK);
+    EXPECT_EQ(shown.icon, Icon::None);
+    EXPECT_THAT(favorites.Entries(), ElementsAre("a", "b"));
+  }
+}
+
+TEST_F(FavoritesWindowTest, RemoveTakesOutTheSelectedEntry) {
+  for (auto remove : {&frmFavorites::cmdRemove_Click, &frmFavorites::mnuMainRemove_Click}) {
+    frmFavorites& favorites = OpenWith("a\r\nb\r\nc\r\n");
+    favorites.SetListIndex(1);
+    (favorites.*remove)();
+    EXPECT_THAT(favorites.Entries(), ElementsAre("a", "c"));
+    EXPECT_THAT(messages.shown(), IsEmpty());
+    app.reset();
+    RunPending();
+  }
+}
+
+TEST_F(FavoritesWindowTest, RightPressPopsUpTheMenuAndKeepsTheSelection) {
+  frmFavorites& favorites = OpenWith("a\r\nb\r\nc\r\n");
+  Activate(favorites);
+  RunPending();
+  // A left press over row 2 selects it: the events reach the rows they aim at.
+  PressOverRow(favorites, 2, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+  PressOverRow(favorites, 2, GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY);
+  ASSERT_EQ(favorites.ListIndex(), 2);
+
+  favorites.SetListIndex(0);
+  PressOverRow(favorites, 1, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY);
+  EXPECT_TRUE(WaitUntil([&] { return favorites.mnuMain.get_visible(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(favorites.ListIndex(), 0);
+  favorites.mnuMainRemove.activate();
+  favorites.mnuMain.popdown();
+  EXPECT_THAT(favorites.Entries(), ElementsAre("b", "c"));
+}
+
+TEST_F(FavoritesWindowTest, ClearAllEmptiesTheApplicationFolderFileAtOnce) {
+  home.Write("app/favorites.fav", "x\r\ny\r\n");
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  favorites.Command1_Click();
+  EXPECT_THAT(favorites.Entries(), IsEmpty());
+  EXPECT_EQ(home.Read("app/favorites.fav"), "");
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].text, "Favorites Cleared!");
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Information);
+  EXPECT_EQ(messages.shown()[0].title, "Nimbrel");
+  // The working folder's file changes only when the window is unloaded.
+  EXPECT_EQ(WorkFile(), "a\r\nb\r\n");
+  favorites.txtLink.set_text("added after");
+  favorites.cmdAdd_Click();
+  favorites.Command2_Click();
+  EXPECT_EQ(WorkFile(), "added after\r\n");
+  EXPECT_EQ(home.Read("app/favorites.fav"), "");
+}
+
+TEST_F(FavoritesWindowTest, ClearAllThatCannotReplaceTheFileSaysWhyAndStillEmptiesTheList) {
+  std::filesystem::create_directories(home / "app/favorites.fav");
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  favorites.Command1_Click();
+  EXPECT_THAT(favorites.Entries(), IsEmpty());
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_THAT(messages.shown()[0].text, HasSubstr(home / "app/favorites.fav"));
+  EXPECT_THAT(messages.shown()[0].text, HasSubstr("directory"));
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Error);
+  EXPECT_TRUE(std::filesystem::is_directory(home / "app/favorites.fav"));
+}
+
+TEST_F(FavoritesWindowTest, DoubleClickSendsTheEntryToTheMainWindowAndHides) {
+  frmFavorites& favorites = OpenWith("http://127.0.0.1/one\r\nhttp://127.0.0.1/two\r\n");
+  Activate(favorites);
+  RunPending();
+  favorites.SetListIndex(1);
+  PressOverRow(favorites, 1, GDK_2BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/two");
+  EXPECT_EQ(EngineOf(*main).Navigations().back(), "http://127.0.0.1/two");
+  EXPECT_FALSE(favorites.get_visible());
+  ASSERT_TRUE(app->FavoritesLoaded());
+  EXPECT_TRUE(favorites.Timer1.Enabled());
+  // Nothing was saved; the file changes behind the window's back, and showing the window
+  // again does not read it.
+  favorites.cmdAdd_Click();
+  home.Write("work/favorites.fav", "changed\r\n");
+  main->Image6_Click();
+  EXPECT_TRUE(favorites.get_visible());
+  EXPECT_EQ(&app->favorites(), &favorites);
+  EXPECT_THAT(favorites.Entries(),
+              ElementsAre("http://127.0.0.1/one", "http://127.0.0.1/two", "http://"));
+  EXPECT_EQ(WorkFile(), "changed\r\n");
+}
+
+TEST_F(FavoritesWindowTest, DoubleClickWithNothingSelectedSendsAnEmptyAddress) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  favorites.lstFavorites_DblClick();
+  EXPECT_EQ(main->Combo1.get_text(), "");
+  EXPECT_EQ(EngineOf(*main).Navigations().back(), "");
+  EXPECT_FALSE(favorites.get_visible());
+}
+
+TEST_F(FavoritesWindowTest, AnyWindowShowsTheOneWindowWhichWorksWithTheMainWindow) {
+  frmFavorites& favorites = OpenWith("http://127.0.0.1/fav\r\n");
+  form1& second = app->NewBrowserWindow();
+  second.show();
+  main->Combo1.set_text("main text");
+  second.Combo1.set_text("second text");
+  favorites.hide();
+  second.Image6_Click();
+  EXPECT_EQ(&app->favorites(), &favorites);
+  EXPECT_TRUE(favorites.get_visible());
+  favorites.cmdAddSite_Click();
+  EXPECT_EQ(favorites.Entries().back(), "main text");
+  favorites.SetListIndex(0);
+  favorites.lstFavorites_DblClick();
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/fav");
+  EXPECT_EQ(EngineOf(*main).Navigations().back(), "http://127.0.0.1/fav");
+  EXPECT_EQ(second.Combo1.get_text(), "second text");
+  EXPECT_THAT(EngineOf(second).Navigations(), ElementsAre("about:blank"));
+}
+
+TEST_F(FavoritesWindowTest, WithTheMainWindowClosedItWorksWithTheFirstRemainingWindow) {
+  home.Write("work/favorites.fav", "http://127.0.0.1/fav\r\n");
+  Start();
+  form1& second = app->NewBrowserWindow();
+  form1& third = app->NewBrowserWindow();
+  second.show();
+  third.show();
+  const std::size_t windows_before = app->BrowserWindows().size();
+  Close(*main);
+  frmFavorites& favorites = Open(third);
+  second.Combo1.set_text("second text");
+  third.Combo1.set_text("third text");
+  favorites.cmdAddSite_Click();
+  EXPECT_EQ(favorites.Entries().back(), "second text");
+  favorites.SetListIndex(0);
+  favorites.lstFavorites_DblClick();
+  EXPECT_EQ(EngineOf(second).Navigations().back(), "http://127.0.0.1/fav");
+  EXPECT_THAT(EngineOf(third).Navigations(), ElementsAre("about:blank"));
+  EXPECT_EQ(app->BrowserWindows().size(), windows_before - 1);
+}
+
+TEST_F(FavoritesWindowTest, AFileThatCannotBeReadIsReportedAndTheWindowNotLoaded) {
+  std::filesystem::create_directories(home / "work/favorites.fav");
+  home.Write("work/favorites.fav/inside", "kept");
+  Start();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    main->Image6_Click();
+    RunPending();
+    EXPECT_FALSE(app->FavoritesLoaded());
+  }
+  ASSERT_EQ(messages.shown().size(), 2u);
+  EXPECT_THAT(messages.shown()[0].text, HasSubstr(home / "work/favorites.fav"));
+  EXPECT_EQ(messages.shown()[0].buttons, Buttons::OK);
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Error);
+  EXPECT_EQ(messages.shown()[0].title, "Nimbrel");
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(main->get_visible());
+  EXPECT_EQ(home.Read("work/favorites.fav/inside"), "kept");
+}
+
+TEST_F(FavoritesWindowTest, AFailedSaveIsReportedAndLeavesWhatIsThere) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  favorites.cmdAdd_Click();
+  // Something else now stands where the file was.
+  std::filesystem::remove(home / "work/favorites.fav");
+  std::filesystem::create_directories(home / "work/favorites.fav");
+  home.Write("work/favorites.fav/inside", "kept");
+  favorites.Command2_Click();
+  EXPECT_FALSE(app->FavoritesLoaded());
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_THAT(messages.shown()[0].text, HasSubstr(home / "work/favorites.fav"));
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Error);
+  EXPECT_EQ(home.Read("work/favorites.fav/inside"), "kept");
+  EXPECT_FALSE(ended);
+  // No stray temporary file is left beside it.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home / "work"))
+    ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(FavoritesWindowTest, EveryWayOfClosingSavesTheList) {
+  struct Case {
+    const char* name;
+    std::function<void(frmFavorites&, form1& second)> close;
+  };
+  const std::vector<Case> cases = {
+      {"Ok", [](frmFavorites& f, form1&) { f.Command2_Click(); }},
+      {"close box", [this](frmFavorites& f, form1&) { Close(f); }},
+      {"another browser window closed", [this](frmFavorites&, form1& s) { Close(s); }},
+      {"the main window closed", [this](frmFavorites&, form1&) { Close(*main); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmFavorites& favorites = OpenWith("a\r\n");
+    form1& second = app->NewBrowserWindow();
+    second.show();
+    RunPending();
+    favorites.txtLink.set_text("added");
+    favorites.cmdAdd_Click();
+    c.close(favorites, second);
+    RunPending();
+    EXPECT_FALSE(app->FavoritesLoaded());
+    EXPECT_EQ(WorkFile(), "a\r\nadded\r\n");
+    EXPECT_FALSE(ended);
+    app.reset();
+    RunPending();
+  }
+}
+
+TEST_F(FavoritesWindowTest, EntriesThatAreNotUtf8AreSavedBackByteForByte) {
+  const std::string file = "caf\xe9\r\n\xff\xfe raw\r\nplain\r\n";
+  frmFavorites& favorites = OpenWith(file);
+  EXPECT_THAT(favorites.Entries(), ElementsAre("caf\xe9", "\xff\xfe raw", "plain"));
+  // The list shows what it can; the bytes stay as they are.
+  Glib::ustring shown;
+  favorites.lstFavorites.get_model()->children()[0].get_value(1, shown);
+  EXPECT_EQ(shown, "caf\xEF\xBF\xBD");
+  favorites.SetListIndex(1);
+  favorites.cmdAdd_Click();
+  favorites.Command2_Click();
+  EXPECT_EQ(WorkFile(), file + "http://\r\n");
+}
+
+}  // namespace
+}  // namespace nimbrel::test
