@@ -13,7 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 
-int main(int argc, char** argv) {
+int main(int /*argc*/, char** argv) {
   using namespace nimbrel;
   // No command line: every argument is the toolkit's, and none is a file to open.
   auto gtk = Gtk::Application::create("org.nimbrel.Browser", Gio::APPLICATION_NON_UNIQUE);

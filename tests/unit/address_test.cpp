@@ -17,8 +17,10 @@ class HomeIs {
     setenv("HOME", home, 1);
   }
   ~HomeIs() {
-    if (old_) setenv("HOME", old_->c_str(), 1);
-    else unsetenv("HOME");
+    if (old_)
+      setenv("HOME", old_->c_str(), 1);
+    else
+      unsetenv("HOME");
   }
 
  private:
@@ -71,7 +73,8 @@ TEST(InterpretAddressTest, ReadsTypedTextAsAnAddressBarDoes) {
       {".com", ".com"},
       {"name.", "name."},
   };
-  for (const auto& c : cases) EXPECT_EQ(InterpretAddress(c.typed), c.loaded) << "typed: " << c.typed;
+  for (const auto& c : cases)
+    EXPECT_EQ(InterpretAddress(c.typed), c.loaded) << "typed: " << c.typed;
 }
 
 TEST(InterpretAddressTest, TrailingSlashOfTheHomeFolderIsNotDoubled) {

@@ -130,7 +130,7 @@ TEST_F(FavoritesWindowTest, FocusStartsOnTheListAndTabFollowsTheDesignedOrder) {
   Activate(favorites);
   RunPending();
   EXPECT_EQ(favorites.get_focus(), &favorites.lstFavorites);
-  EXPECT_TRUE(favorites.lstFavorites.has_focus());
+  EXPECT_TRUE(favorites.lstFavorites.is_focus());
   // Taking the focus selects nothing.
   EXPECT_EQ(favorites.ListIndex(), -1);
 

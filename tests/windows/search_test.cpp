@@ -47,7 +47,7 @@ TEST_F(SearchTest, OneEnterIsOneSearch) {
   EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank", QueryAddress("grüße")));
   EXPECT_THAT(Phrases(*main), ElementsAre("grüße"));
   EXPECT_EQ(main->cmbsearch.get_entry()->get_text(), "grüße");
-  EXPECT_TRUE(main->cmbsearch.get_entry()->has_focus());
+  EXPECT_TRUE(main->cmbsearch.get_entry()->is_focus());
 }
 
 TEST_F(SearchTest, KeysInTheSearchBoxGiveEnterToTheSearch) {
@@ -63,7 +63,7 @@ TEST_F(SearchTest, KeysInTheSearchBoxGiveEnterToTheSearch) {
   EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank", QueryAddress("x")));
   EngineOf(*main).NavigateComplete2.emit();
   EXPECT_EQ(main->Default(), DefaultCommand::Go);
-  EXPECT_TRUE(main->cmbsearch.get_entry()->has_focus()) << "the search gave it the focus";
+  EXPECT_TRUE(main->cmbsearch.get_entry()->is_focus()) << "the search gave it the focus";
   main->Combo1.set_text("typed");
   main->unset_focus();
   PressKey(*main, GDK_KEY_Return);

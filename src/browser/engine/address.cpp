@@ -10,16 +10,26 @@
 namespace nimbrel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsHex(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
 }
 
-bool HasBlank(std::string_view s) { return std::any_of(s.begin(), s.end(), IsBlank); }
+bool HasBlank(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), IsBlank);
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -28,7 +38,9 @@ std::string_view Trim(std::string_view s) {
 }
 
 // "host[:port]" without the path, query or fragment.
-std::string_view HostAndPort(std::string_view s) { return s.substr(0, s.find_first_of("/?#")); }
+std::string_view HostAndPort(std::string_view s) {
+  return s.substr(0, s.find_first_of("/?#"));
+}
 
 // "scheme:" at the start, unless what follows the colon is only a port number ("name:8080").
 bool HasScheme(std::string_view s) {
@@ -74,8 +86,9 @@ bool IsLocalOrNumericHost(std::string_view host_port) {
     host = host_port.substr(0, colon);
   }
   std::string lower(host);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return lower == "localhost" || IsIPv4(host);
 }
 

@@ -1,1 +1,504 @@
-// (being written)
+#include "browser/engine/webkit_engine.h"
+
+#include <glib/gstdio.h>
+#include <glibmm/exceptionhandler.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/spawn.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "browser/engine/address.h"
+#include "browser/engine/find_prompt.h"
+#include "platform/failure.h"
+
+namespace nimbrel {
+namespace {
+
+// Runs the body of a C callback. A C++ exception must never unwind into WebKit or GLib: it
+// goes to the application's top-level error report instead.
+template <class Body>
+void Guarded(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    Glib::exception_handlers_invoke();
+  }
+}
+
+// The window the view sits in, if it sits in one.
+GtkWindow* ToplevelOf(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  return top != nullptr && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top)
+                                                                             : nullptr;
+}
+
+void ShowError(GtkWidget* near, const std::string& text) {
+  Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+  dialog.set_title("Nimbrel");
+  if (GtkWindow* parent = ToplevelOf(near)) dialog.set_transient_for(*Glib::wrap(parent));
+  dialog.run();
+}
+
+// A file name for the saved page: its title without characters a file name cannot hold.
+std::string SuggestedFileName(std::string title) {
+  for (char& c : title)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  if (title.empty() || title == "." || title == "..") title = "page";
+  return title + ".mht";
+}
+
+WebKitWebContext* MakeContext(const WebKitEngineOptions& options) {
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (options.data_folder.empty()) {
+    manager = webkit_website_data_manager_new_ephemeral();
+  } else {
+    g_mkdir_with_parents(options.data_folder.c_str(), 0700);
+    if (!options.cache_folder.empty()) g_mkdir_with_parents(options.cache_folder.c_str(), 0700);
+    manager = webkit_website_data_manager_new(
+        "base-data-directory", options.data_folder.c_str(), "base-cache-directory",
+        options.cache_folder.empty() ? nullptr : options.cache_folder.c_str(), nullptr);
+    const std::string cookies = options.data_folder + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
+  return context;
+}
+
+// The web context all engines of one factory share, made when the first engine is.
+class SharedContext {
+ public:
+  explicit SharedContext(WebKitEngineOptions options) : options_(std::move(options)) {}
+  ~SharedContext() {
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+  SharedContext(const SharedContext&) = delete;
+  SharedContext& operator=(const SharedContext&) = delete;
+
+  WebKitWebContext* Get() {
+    if (context_ == nullptr) context_ = MakeContext(options_);
+    return context_;
+  }
+
+ private:
+  WebKitEngineOptions options_;
+  WebKitWebContext* context_ = nullptr;
+};
+
+}  // namespace
+
+// WebKit puts each web process inside bubblewrap when the sandbox is on, but if bubblewrap
+// cannot set up its namespaces (no root, unprivileged user namespaces switched off, or a
+// container that forbids them) WebKit aborts the whole browser at the first page. So the sandbox
+// is on exactly when the two helpers WebKit runs from fixed paths are installed and a trial
+// bubblewrap run with the namespaces WebKit asks for succeeds. It does here as root and as an
+// ordinary user; with user namespaces switched off it fails and the browser runs unsandboxed
+// instead of not at all. The trial takes about 10 ms, once per process.
+bool SandboxAvailable() {
+  static const bool available = [] {
+    const char* bubblewrap = "/usr/bin/bwrap";
+    if (!Glib::file_test(bubblewrap, Glib::FILE_TEST_IS_EXECUTABLE) ||
+        !Glib::file_test("/usr/bin/xdg-dbus-proxy", Glib::FILE_TEST_IS_EXECUTABLE))
+      return false;
+    int status = -1;
+    try {
+      Glib::spawn_sync(
+          "",
+          std::vector<std::string>{bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc",
+                                   "--unshare-all", "--die-with-parent", "/bin/true"},
+          Glib::SPAWN_STDOUT_TO_DEV_NULL | Glib::SPAWN_STDERR_TO_DEV_NULL, {}, nullptr, nullptr,
+          &status);
+    } catch (const Glib::Error&) {
+      return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return available;
+}
+
+EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options) {
+  auto shared = std::make_shared<SharedContext>(std::move(options));
+  return [shared](BrowserEngine* related) -> std::unique_ptr<BrowserEngine> {
+    return std::make_unique<WebKitEngine>(shared->Get(), dynamic_cast<WebKitEngine*>(related));
+  };
+}
+
+struct WebKitEngine::Callbacks {
+  static WebKitEngine& Of(gpointer self) { return *static_cast<WebKitEngine*>(self); }
+
+  static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const std::weak_ptr<int> alive = engine.alive_;
+      if (event == WEBKIT_LOAD_STARTED) {
+        engine.in_load_ = true;
+        engine.load_failed_ = false;
+        engine.failed_uri_.clear();
+        engine.title_awaited_ = false;
+        engine.last_progress_ = -1;
+        engine.DownloadBegin();
+        if (alive.expired()) return;
+        engine.StatusTextChange("Loading " + engine.LocationURL() + "…");
+        if (alive.expired()) return;
+        // WebKit reports the first progress before the load has started.
+        engine.RaiseProgress(webkit_web_view_get_estimated_load_progress(view));
+      } else if (event == WEBKIT_LOAD_FINISHED) {
+        engine.in_load_ = false;
+        // WebKit may learn the title only after the finish: wait for it (see Title).
+        const gchar* title = webkit_web_view_get_title(view);
+        engine.title_awaited_ = !engine.load_failed_ && (title == nullptr || *title == '\0');
+        engine.RaiseProgress(1.0);
+        if (alive.expired()) return;
+        if (!engine.load_failed_) {
+          engine.StatusTextChange("Done");
+          if (alive.expired()) return;
+        }
+        engine.NavigateComplete2();
+      }
+    });
+  }
+
+  static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                             gpointer self) {
+    Guarded([&] {
+      // A stopped load, or one replaced by another, or a response WebKit hands on instead of
+      // showing: not failures the user needs to read about.
+      if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+          g_error_matches(error, WEBKIT_POLICY_ERROR,
+                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return;
+      WebKitEngine& engine = Of(self);
+      engine.load_failed_ = true;
+      engine.failed_uri_ = uri ? uri : "";
+      engine.StatusTextChange("Could not load " + std::string(uri ? uri : "") + ": " +
+                              (error ? error->message : "unknown error"));
+    });
+    return FALSE;  // WebKit shows its own error page
+  }
+
+  // Only between the start and the finish: WebKit also reports progress for its error pages
+  // and resets it when the page's process goes.
+  static void Progress(WebKitWebView* view, GParamSpec*, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      if (engine.in_load_) engine.RaiseProgress(webkit_web_view_get_estimated_load_progress(view));
+    });
+  }
+
+  // The address changes without a load for fragment links and history.pushState. It also
+  // changes while a load is asked for, reverts when one fails, and empties when the page's
+  // process goes: none of those completes a navigation.
+  static void Uri(WebKitWebView* view, GParamSpec*, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const gchar* uri = webkit_web_view_get_uri(view);
+      if (engine.in_load_ || webkit_web_view_is_loading(view) || uri == nullptr || *uri == '\0')
+        return;
+      engine.NavigateComplete2();
+    });
+  }
+
+  // Once per load, so a page that animates its title does not keep resetting the window.
+  static void Title(WebKitWebView* view, GParamSpec*, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const gchar* title = webkit_web_view_get_title(view);
+      if (!engine.title_awaited_ || title == nullptr || *title == '\0') return;
+      engine.title_awaited_ = false;
+      engine.NavigateComplete2();
+    });
+  }
+
+  static void MouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const gchar* uri = webkit_hit_test_result_context_is_link(hit)
+                             ? webkit_hit_test_result_get_link_uri(hit)
+                             : nullptr;
+      std::string link = uri ? uri : "";
+      if (link == engine.link_) return;
+      engine.link_ = link;
+      engine.StatusTextChange(link);
+    });
+  }
+
+  static void WebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                   gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const std::weak_ptr<int> alive = engine.alive_;
+      engine.in_load_ = false;
+      engine.StatusTextChange("The page stopped working");
+      if (alive.expired()) return;
+      engine.NavigateComplete2();
+    });
+  }
+
+  // The engines made for a page's pop-up while its "create" is being answered. A new window
+  // may ask for its start page as it is made; the pop-up's page must win over that, as WebKit
+  // loads it only once the view has been handed over. So those engines hold their navigations
+  // until the answer is known.
+  struct Birth {
+    const WebKitEngine* opener;
+    std::vector<std::pair<WebKitEngine*, std::weak_ptr<int>>> born;
+  };
+  static inline Birth* birth = nullptr;  // the one being answered (UI thread only)
+
+  // WebKit asks for a new window and waits for the answer.
+  static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
+    GtkWidget* answer = nullptr;
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const std::weak_ptr<int> alive = engine.alive_;
+      EngineObject ppDisp{};
+      bool Cancel = false;
+      Birth this_birth{&engine, {}};
+      {
+        struct Restore {
+          Birth* outer;
+          ~Restore() { birth = outer; }
+        } restore{std::exchange(birth, &this_birth)};
+        engine.NewWindow2(ppDisp, Cancel);
+      }
+      // The handler may have let pending events run and destroyed anything, this engine
+      // included: from here on only the locals are sure to exist.
+      WebKitEngine* made = Cancel ? nullptr : dynamic_cast<WebKitEngine*>(ppDisp.engine);
+      for (const auto& [child, child_alive] : this_birth.born) {
+        if (child_alive.expired()) continue;
+        child->hold_navigation_ = false;
+        std::optional<std::string> held = std::exchange(child->held_navigation_, std::nullopt);
+        // The engine handed over shows the pop-up's page; the others go where they were sent.
+        if (child != made && held) child->Navigate(*held);
+      }
+      if (Cancel) {
+        if (!alive.expired()) engine.StatusTextChange("Pop-up blocked");
+        return;
+      }
+      if (made != nullptr) answer = GTK_WIDGET(made->view_);
+    });
+    return answer;
+  }
+
+  // Runs before WebKit's own key handling.
+  static gboolean KeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+    gboolean handled = FALSE;
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+      const guint key = gdk_keyval_to_lower(event->keyval);
+      if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+        handled = TRUE;
+        engine.OpenFindPrompt();
+      } else if (modifiers == 0 && key == GDK_KEY_F5) {
+        handled = TRUE;
+        engine.Refresh();
+      } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) {
+        handled = TRUE;
+        engine.Print();
+      }
+    });
+    return handled;
+  }
+
+  static void PrintFailed(WebKitPrintOperation*, GError* error, gpointer view) {
+    Guarded([&] {
+      ShowError(GTK_WIDGET(view), std::string("Could not print the page: ") +
+                                      (error ? error->message : "unknown error"));
+    });
+  }
+
+  struct PendingSave {
+    std::function<void(const std::string&)> done;
+  };
+
+  static void SaveFinished(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+    GError* error = nullptr;
+    std::string reason;
+    if (!webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+      reason = error != nullptr ? error->message : "unknown error";
+      g_clear_error(&error);
+    }
+    Guarded([&] { pending->done(reason); });
+  }
+};
+
+WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related) {
+  GtkWidget* made = related != nullptr ? webkit_web_view_new_with_related_view(related->view_)
+                                       : webkit_web_view_new_with_context(context);
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(made));
+  if (related != nullptr && Callbacks::birth != nullptr && Callbacks::birth->opener == related) {
+    hold_navigation_ = true;
+    Callbacks::birth->born.emplace_back(this, alive_);
+  }
+  // Every window.open reaches "create", where the window's pop-up switch decides.
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_),
+                                                                TRUE);
+  gtk_widget_show(GTK_WIDGET(view_));
+  widget_ = Glib::wrap(GTK_WIDGET(view_));
+
+  Connect("load-changed", G_CALLBACK(Callbacks::LoadChanged));
+  Connect("load-failed", G_CALLBACK(Callbacks::LoadFailed));
+  Connect("notify::estimated-load-progress", G_CALLBACK(Callbacks::Progress));
+  Connect("notify::uri", G_CALLBACK(Callbacks::Uri));
+  Connect("notify::title", G_CALLBACK(Callbacks::Title));
+  Connect("mouse-target-changed", G_CALLBACK(Callbacks::MouseTarget));
+  Connect("web-process-terminated", G_CALLBACK(Callbacks::WebProcessTerminated));
+  Connect("create", G_CALLBACK(Callbacks::Create));
+  Connect("key-press-event", G_CALLBACK(Callbacks::KeyPress));
+}
+
+WebKitEngine::~WebKitEngine() {
+  find_prompt_.reset();
+  // A destroyed view has already dropped its handlers.
+  for (const auto id : handlers_)
+    if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
+  g_object_unref(view_);
+}
+
+void WebKitEngine::Connect(const char* signal, GCallback callback) {
+  handlers_.push_back(g_signal_connect(view_, signal, callback, this));
+}
+
+void WebKitEngine::Navigate(const std::string& url) {
+  if (hold_navigation_) {
+    held_navigation_ = url;
+    return;
+  }
+  const Navigation navigation = ResolveNavigation(url);
+  switch (navigation.kind) {
+    case Navigation::Kind::kNothing:
+      return;
+    case Navigation::Kind::kNotAnAddress:
+      StatusTextChange("Not an address: " + navigation.address);
+      return;
+    case Navigation::Kind::kLoad:
+      webkit_web_view_load_uri(view_, navigation.address.c_str());
+      return;
+  }
+}
+
+void WebKitEngine::GoBack() {
+  if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
+  webkit_web_view_go_back(view_);
+}
+
+void WebKitEngine::GoForward() {
+  if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
+  webkit_web_view_go_forward(view_);
+}
+
+void WebKitEngine::Stop() {
+  webkit_web_view_stop_loading(view_);
+}
+
+void WebKitEngine::Refresh() {
+  webkit_web_view_reload(view_);
+}
+
+void WebKitEngine::ExecWB(std::int32_t cmdID, std::int32_t /*cmdexecopt*/) {
+  switch (cmdID) {
+    case OLECMDID_SAVEAS:
+      SaveAs();
+      return;
+    case OLECMDID_PRINT:
+      Print();
+      return;
+    case OLECMDID_COPY:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY);
+      return;
+    case OLECMDID_CUT:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_CUT);
+      return;
+    default:
+      throw Failure("the page has no command " + std::to_string(cmdID));
+  }
+}
+
+void WebKitEngine::RaiseProgress(double fraction) {
+  const auto percent = static_cast<std::int32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
+  if (percent == last_progress_) return;
+  last_progress_ = percent;
+  ProgressChange(percent, 100);
+}
+
+std::string WebKitEngine::LocationURL() const {
+  // WebKit puts the previous address back while it fails a load, then shows its error page
+  // at the failed one: the failed address is the one the user asked for.
+  if (load_failed_ && !failed_uri_.empty()) return failed_uri_;
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return uri != nullptr ? uri : "";
+}
+
+std::string WebKitEngine::LocationName() const {
+  if (load_failed_) return LocationURL();
+  const gchar* title = webkit_web_view_get_title(view_);
+  return title != nullptr && *title != '\0' ? title : LocationURL();
+}
+
+void WebKitEngine::SavePage(const std::string& path,
+                            std::function<void(const std::string& error)> done) {
+  auto pending = std::make_unique<Callbacks::PendingSave>(Callbacks::PendingSave{std::move(done)});
+  GFile* file = g_file_new_for_path(path.c_str());
+  // The view stays alive until the save has finished; `done` is freed by SaveFinished.
+  webkit_web_view_save_to_file(view_, file, WEBKIT_SAVE_MODE_MHTML, nullptr,
+                               &Callbacks::SaveFinished, pending.release());
+  g_object_unref(file);
+}
+
+void WebKitEngine::SaveAs() {
+  Gtk::FileChooserDialog dialog("Save Page As", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  if (GtkWindow* parent = ToplevelOf(GTK_WIDGET(view_)))
+    dialog.set_transient_for(*Glib::wrap(parent));
+  dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("_Save", Gtk::RESPONSE_ACCEPT);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog.set_do_overwrite_confirmation(true);
+  std::string folder = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
+  if (folder.empty() || !Glib::file_test(folder, Glib::FILE_TEST_IS_DIR))
+    folder = Glib::get_home_dir();
+  dialog.set_current_folder(folder);
+  const gchar* title = webkit_web_view_get_title(view_);
+  dialog.set_current_name(SuggestedFileName(title != nullptr ? title : ""));
+
+  const std::weak_ptr<int> alive = alive_;
+  const int response = dialog.run();
+  dialog.hide();
+  // The dialog let events run; the engine may have gone with its window.
+  if (response != Gtk::RESPONSE_ACCEPT || alive.expired()) return;
+  const std::string path = dialog.get_filename();
+  std::shared_ptr<GtkWidget> near(GTK_WIDGET(g_object_ref(view_)), g_object_unref);
+  SavePage(path, [near, path](const std::string& error) {
+    if (!error.empty()) ShowError(near.get(), "Could not save the page as " + path + ": " + error);
+  });
+}
+
+void WebKitEngine::Print() {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  g_signal_connect_data(
+      operation, "failed", G_CALLBACK(Callbacks::PrintFailed), g_object_ref(view_),
+      [](gpointer view, GClosure*) { g_object_unref(view); }, GConnectFlags{});
+  // WebKit keeps the operation alive while it prints; the dialog is modal.
+  webkit_print_operation_run_dialog(operation, ToplevelOf(GTK_WIDGET(view_)));
+  g_object_unref(operation);
+}
+
+void WebKitEngine::OpenFindPrompt() {
+  if (!find_prompt_)
+    find_prompt_ =
+        std::make_unique<FindPrompt>(*widget_, webkit_web_view_get_find_controller(view_));
+  find_prompt_->Open();
+}
+
+}  // namespace nimbrel

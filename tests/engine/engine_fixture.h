@@ -1,0 +1,251 @@
+// What the engine tests share: a factory on a temporary profile, a local server, engines shown
+// in windows of their own, a log of each engine's notifications, and ways to drive a page.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/engine/webkit_engine.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace nimbrel::test {
+
+using namespace std::chrono_literals;
+
+// Generous: WebKit starts its processes on the first load of a test.
+constexpr auto kLoadTimeout = std::chrono::milliseconds(30s);
+
+// Every notification of one engine, as text, in order: "DownloadBegin", "Progress 30/100",
+// "Status Done", "NavigateComplete2", "NewWindow2".
+class Recorder {
+ public:
+  explicit Recorder(BrowserEngine& engine) {
+    connections_.push_back(
+        engine.DownloadBegin.connect([this] { events.push_back("DownloadBegin"); }));
+    connections_.push_back(engine.ProgressChange.connect([this](std::int32_t p, std::int32_t max) {
+      events.push_back("Progress " + std::to_string(p) + "/" + std::to_string(max));
+    }));
+    connections_.push_back(engine.StatusTextChange.connect(
+        [this](const std::string& text) { events.push_back("Status " + text); }));
+    connections_.push_back(
+        engine.NavigateComplete2.connect([this] { events.push_back("NavigateComplete2"); }));
+  }
+  ~Recorder() {
+    for (auto& c : connections_) c.disconnect();
+  }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  int size() const { return static_cast<int>(events.size()); }
+  int Count(const std::string& event) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
+  bool Has(const std::string& event) const { return Count(event) > 0; }
+  // Index of the first event starting with `prefix` at or after `from`, or -1.
+  int Find(const std::string& prefix, int from = 0) const {
+    for (int i = from; i < static_cast<int>(events.size()); ++i)
+      if (events[i].rfind(prefix, 0) == 0) return i;
+    return -1;
+  }
+  std::string Dump() const {
+    std::string all;
+    for (const auto& e : events) all += "  " + e + "\n";
+    return all;
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  std::vector<sigc::connection> connections_;
+};
+
+// An engine shown in a window of its own, with its notifications recorded.
+struct ShownEngine {
+  explicit ShownEngine(std::unique_ptr<BrowserEngine> made)
+      : engine(std::move(made)), recorder(*engine) {
+    window.set_default_size(640, 480);
+    window.add(engine->widget());
+    window.show_all();
+  }
+
+  WebKitEngine& webkit() { return dynamic_cast<WebKitEngine&>(*engine); }
+  WebKitWebView* view() { return webkit().view(); }
+
+  // Destroyed last, after the engine lets go of its view.
+  Gtk::Window window;
+  std::unique_ptr<BrowserEngine> engine;
+  Recorder recorder;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ShownEngine> Show(BrowserEngine* related = nullptr) {
+    return std::make_unique<ShownEngine>(factory(related));
+  }
+
+  // Navigates and waits for the load's NavigateComplete2 and, when given, the page's title,
+  // which may come a little after the load (with one more NavigateComplete2).
+  ::testing::AssertionResult Load(ShownEngine& shown, const std::string& address,
+                                  const std::string& title = "") {
+    const Recorder& r = shown.recorder;
+    const int from = static_cast<int>(r.events.size());
+    shown.engine->Navigate(address);
+    const bool loaded = WaitUntil(
+        [&] {
+          const int begin = r.Find("DownloadBegin", from);
+          return begin >= 0 && r.Find("NavigateComplete2", begin) >= 0 &&
+                 (title.empty() || shown.engine->LocationName() == title);
+        },
+        kLoadTimeout);
+    if (loaded) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no NavigateComplete2 for " << address << " (name now \""
+           << shown.engine->LocationName() << "\"):\n"
+           << r.Dump();
+  }
+
+  // Waits for a NavigateComplete2 at or after event `from`.
+  static ::testing::AssertionResult Completes(const ShownEngine& shown, int from) {
+    if (WaitUntil([&] { return shown.recorder.Find("NavigateComplete2", from) >= 0; },
+                  kLoadTimeout))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no NavigateComplete2:\n" << shown.recorder.Dump();
+  }
+
+  // Serves a page with a title and an optional body.
+  std::string Page(const std::string& path, const std::string& title,
+                   const std::string& body = "") {
+    server.Route(path, "text/html",
+                 "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body +
+                     "</body></html>");
+    return server.Url(path);
+  }
+
+  TempDir profile;
+  HttpServer server;
+  EngineFactory factory = MakeWebKitEngineFactory({profile / "data", profile / "cache"});
+};
+
+// Runs a script in the page and gives its result as text (empty on failure).
+inline std::string RunScript(WebKitWebView* view, const std::string& script) {
+  struct Outcome {
+    bool done = false;
+    std::string value;
+  } outcome;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& out = *static_cast<Outcome*>(data);
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                         result, nullptr)) {
+          if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+            gchar* text = jsc_value_to_string(value);
+            out.value = text;
+            g_free(text);
+          }
+          g_object_unref(value);
+        }
+        out.done = true;
+      },
+      &outcome);
+  WaitUntil([&] { return outcome.done; }, kLoadTimeout);
+  return outcome.value;
+}
+
+// Sends a key press and release to the widget's window, as the keyboard would.
+inline void PressKey(GtkWidget* widget, guint keyval, guint modifiers = 0) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? keys[0].keycode : 0;
+    event->key.group = count > 0 ? keys[0].group : 0;
+    gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+// Moves the mouse to (x, y) of the widget.
+inline void MoveMouse(GtkWidget* widget, double x, double y) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+  event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->motion.send_event = TRUE;
+  event->motion.time = GDK_CURRENT_TIME;
+  event->motion.x = x;
+  event->motion.y = y;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+// Calls `answer` on the first shown window that `is_wanted` accepts, once it appears; for
+// dialogs that run their own modal loop inside the call under test. The watch ends when it has
+// answered, after kLoadTimeout, or when the returned object goes.
+class WindowWatch {
+ public:
+  WindowWatch(std::function<bool(GtkWindow*)> is_wanted, std::function<void(GtkWindow*)> answer) {
+    auto watch =
+        std::make_unique<Watch>(Watch{std::move(is_wanted), std::move(answer),
+                                      std::chrono::steady_clock::now() + kLoadTimeout, ended_});
+    source_ =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 20, &Check, watch.release(), [](gpointer data) {
+          const std::unique_ptr<Watch> watch(static_cast<Watch*>(data));
+          *watch->ended = true;
+        });
+  }
+  ~WindowWatch() {
+    if (!*ended_) g_source_remove(source_);
+  }
+  WindowWatch(const WindowWatch&) = delete;
+  WindowWatch& operator=(const WindowWatch&) = delete;
+
+ private:
+  struct Watch {
+    std::function<bool(GtkWindow*)> is_wanted;
+    std::function<void(GtkWindow*)> answer;
+    std::chrono::steady_clock::time_point deadline;
+    std::shared_ptr<bool> ended;
+  };
+
+  static gboolean Check(gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+      GtkWindow* window = GTK_WINDOW(item->data);
+      if (gtk_widget_get_mapped(GTK_WIDGET(window)) && watch->is_wanted(window)) found = window;
+    }
+    g_list_free(windows);
+    if (found != nullptr) {
+      watch->answer(found);
+      return G_SOURCE_REMOVE;
+    }
+    return std::chrono::steady_clock::now() < watch->deadline ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
+  std::shared_ptr<bool> ended_ = std::make_shared<bool>(false);
+  guint source_ = 0;
+};
+
+}  // namespace nimbrel::test
