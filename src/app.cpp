@@ -63,7 +63,9 @@ form1* Application::MainWindow() const {
   return windows_.empty() ? nullptr : windows_.front().get();
 }
 
-std::shared_ptr<form1> Application::Keep(form1& window) const { return window.shared_from_this(); }
+std::shared_ptr<form1> Application::Keep(form1& window) const {
+  return window.shared_from_this();
+}
 
 frmSettings& Application::settings() {
   if (!settings_) {
@@ -106,7 +108,9 @@ void Application::UnloadHelp() {
   CheckEnd();
 }
 
-bool Application::Ended() const { return windows_.empty() && !settings_ && !favorites_ && !help_; }
+bool Application::Ended() const {
+  return windows_.empty() && !settings_ && !favorites_ && !help_;
+}
 
 void Application::CheckEnd() {
   if (Ended() && !ended_raised_) {

@@ -90,14 +90,15 @@ void form1::BuildToolbar() {
     Picture& picture;
     Rect place;
   };
-  for (const Slot& slot : {Slot{Image7, {0, 0, 900, 930}}, Slot{Image5, {960, 0, 1005, 1005}},
-                           Slot{Image4, {1920, 0, 1005, 1005}}, Slot{Image1, {2880, 0, 1005, 1005}},
-                           Slot{Image3, {3840, 0, 1005, 1005}}, Slot{Image2, {4800, 0, 1005, 1005}},
-                           Slot{Image6, {5760, 0, 900, 930}}, Slot{Image8, {6720, 0, 1005, 915}},
-                           Slot{Image9, {7680, 0, 1020, 930}}, Slot{Image10, {8640, 0, 1005, 945}},
-                           Slot{Image11, {9600, 0, 1005, 945}}, Slot{Image12, {10560, 0, 1005, 945}},
-                           Slot{Image13, {11520, 0, 990, 945}}, Slot{Image20, {12840, 120, 795, 795}},
-                           Slot{Image14, {13800, 0, 1005, 930}}}) {
+  for (const Slot& slot :
+       {Slot{Image7, {0, 0, 900, 930}}, Slot{Image5, {960, 0, 1005, 1005}},
+        Slot{Image4, {1920, 0, 1005, 1005}}, Slot{Image1, {2880, 0, 1005, 1005}},
+        Slot{Image3, {3840, 0, 1005, 1005}}, Slot{Image2, {4800, 0, 1005, 1005}},
+        Slot{Image6, {5760, 0, 900, 930}}, Slot{Image8, {6720, 0, 1005, 915}},
+        Slot{Image9, {7680, 0, 1020, 930}}, Slot{Image10, {8640, 0, 1005, 945}},
+        Slot{Image11, {9600, 0, 1005, 945}}, Slot{Image12, {10560, 0, 1005, 945}},
+        Slot{Image13, {11520, 0, 990, 945}}, Slot{Image20, {12840, 120, 795, 795}},
+        Slot{Image14, {13800, 0, 1005, 930}}}) {
     Place(bar, slot.picture, slot.place);
     slot.picture.SetDrawnSize(Px(slot.place.width), Px(slot.place.height));
   }
@@ -168,8 +169,7 @@ void form1::ConnectHandlers() {
       return KeyAscii == 0;  // a dropped character never reaches the box
     };
   };
-  Combo1.signal_key_press_event().connect(
-      key_press([this](int& k) { Combo1_KeyPress(k); }), false);
+  Combo1.signal_key_press_event().connect(key_press([this](int& k) { Combo1_KeyPress(k); }), false);
   cmbsearch.get_entry()->signal_key_press_event().connect(
       [this, key_press](GdkEventKey* key) {
         cmbsearch_KeyDown(static_cast<int>(key->keyval), static_cast<int>(key->state));
@@ -184,24 +184,23 @@ void form1::ConnectHandlers() {
     void (form1::*handler)();
   };
   for (const Binding& b :
-       {Binding{Label2, &form1::Label2_Click}, Binding{Image15, &form1::Image15_Click},
-        Binding{Image2, &form1::Image2_Click}, Binding{Image5, &form1::Image5_Click},
-        Binding{Image4, &form1::Image4_Click}, Binding{Image3, &form1::Image3_Click},
-        Binding{Image1, &form1::Image1_Click}, Binding{Image9, &form1::Image9_Click},
+       {Binding{Label2, &form1::Label2_Click},   Binding{Image15, &form1::Image15_Click},
+        Binding{Image2, &form1::Image2_Click},   Binding{Image5, &form1::Image5_Click},
+        Binding{Image4, &form1::Image4_Click},   Binding{Image3, &form1::Image3_Click},
+        Binding{Image1, &form1::Image1_Click},   Binding{Image9, &form1::Image9_Click},
         Binding{Image11, &form1::Image11_Click}, Binding{Image12, &form1::Image12_Click},
         Binding{Image13, &form1::Image13_Click}, Binding{Image6, &form1::Image6_Click},
         Binding{Image14, &form1::Image14_Click}, Binding{Image20, &form1::Image20_Click},
         Binding{Image18, &form1::Image18_Click}, Binding{Image19, &form1::Image19_Click},
-        Binding{Label3, &form1::Label3_Click}, Binding{Image16, &form1::Image16_Click},
+        Binding{Label3, &form1::Label3_Click},   Binding{Image16, &form1::Image16_Click},
         Binding{Image10, &form1::Image10_Click}, Binding{Image7, &form1::Image7_Click},
-        Binding{Label4, &form1::Label4_Click}, Binding{Image17, &form1::Image17_Click}})
+        Binding{Label4, &form1::Label4_Click},   Binding{Image17, &form1::Image17_Click}})
     b.control.signal_click().connect(sigc::mem_fun(*this, b.handler));
   Combo2.signal_changed().connect(sigc::mem_fun(*this, &form1::Combo2_Change));
   // Enter that no focused control takes goes to the default command. The two buttons are
   // hidden, and the toolkit's own default button only answers when it is shown, so the window
   // presses them itself.
-  g_signal_connect(gobj(), "activate-default",
-                   G_CALLBACK(+[](GtkWindow* window, gpointer self) {
+  g_signal_connect(gobj(), "activate-default", G_CALLBACK(+[](GtkWindow* window, gpointer self) {
                      g_signal_stop_emission_by_name(window, "activate-default");
                      try {
                        static_cast<form1*>(self)->ActivateDefault();
@@ -249,9 +248,13 @@ bool form1::on_delete_event(GdkEventAny*) {
   return true;
 }
 
-void form1::cmdgo_Click() { WebBrowser1.Navigate(Combo1.get_text()); }
+void form1::cmdgo_Click() {
+  WebBrowser1.Navigate(Combo1.get_text());
+}
 
-void form1::SetDefaultCommand(DefaultCommand command) { default_ = command; }
+void form1::SetDefaultCommand(DefaultCommand command) {
+  default_ = command;
+}
 
 void form1::ActivateDefault() {
   if (default_ == DefaultCommand::Go) cmdgo.clicked();

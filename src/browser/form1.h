@@ -6,9 +6,9 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/entrycompletion.h>
-#include <gtkmm/liststore.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -57,8 +57,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
   // Toolbar strip.
   Strip Picture2{"toolbar-strip"};
-  Picture Image7, Image5, Image4, Image1, Image3, Image2, Image6, Image8, Image9, Image10,
-      Image11, Image12, Image13, Image20, Image14;
+  Picture Image7, Image5, Image4, Image1, Image3, Image2, Image6, Image8, Image9, Image10, Image11,
+      Image12, Image13, Image20, Image14;
   // Address strip.
   Strip Picture3{"address-strip"};
   Gtk::Label Label1{"Address:"};

@@ -15,16 +15,28 @@ void form1::Combo1_KeyPress(int& KeyAscii) {
   }
 }
 
-void form1::Label2_Click() { WebBrowser1.Navigate(Combo1.get_text()); }
-void form1::Image15_Click() { WebBrowser1.Navigate(Combo1.get_text()); }
+void form1::Label2_Click() {
+  WebBrowser1.Navigate(Combo1.get_text());
+}
+void form1::Image15_Click() {
+  WebBrowser1.Navigate(Combo1.get_text());
+}
 
-void form1::Image2_Click() { NavigateToStartupPage(); }
+void form1::Image2_Click() {
+  NavigateToStartupPage();
+}
 
 // Engine commands whose failure is dropped: at the ends of the history, or with nothing to act
 // on, the window stays as it was.
-void form1::Image5_Click() { Try([&] { WebBrowser1.GoBack(); }); }
-void form1::Image4_Click() { Try([&] { WebBrowser1.GoForward(); }); }
-void form1::Image3_Click() { Try([&] { WebBrowser1.Refresh(); }); }
+void form1::Image5_Click() {
+  Try([&] { WebBrowser1.GoBack(); });
+}
+void form1::Image4_Click() {
+  Try([&] { WebBrowser1.GoForward(); });
+}
+void form1::Image3_Click() {
+  Try([&] { WebBrowser1.Refresh(); });
+}
 void form1::Image9_Click() {
   Try([&] { WebBrowser1.ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_DONTPROMPTUSER); });
 }
@@ -38,13 +50,21 @@ void form1::Image13_Click() {
   Try([&] { WebBrowser1.ExecWB(OLECMDID_CUT, OLECMDEXECOPT_DONTPROMPTUSER); });
 }
 
-void form1::Image1_Click() { WebBrowser1.Stop(); }
+void form1::Image1_Click() {
+  WebBrowser1.Stop();
+}
 
 // The settings window is shared: showing it ties it to no browser window.
-void form1::Image14_Click() { app_.settings().present(); }
+void form1::Image14_Click() {
+  app_.settings().present();
+}
 
-void form1::Image18_Click() { WebBrowser1.Navigate(kPromotionalPage1); }
-void form1::Image19_Click() { WebBrowser1.Navigate(kPromotionalPage2); }
+void form1::Image18_Click() {
+  WebBrowser1.Navigate(kPromotionalPage1);
+}
+void form1::Image19_Click() {
+  WebBrowser1.Navigate(kPromotionalPage2);
+}
 
 void form1::Image6_Click() {
   frmFavorites* favorites = nullptr;
@@ -57,6 +77,8 @@ void form1::Image6_Click() {
   }
   favorites->present();
 }
-void form1::Image20_Click() { app_.help().present(); }
+void form1::Image20_Click() {
+  app_.help().present();
+}
 
 }  // namespace nimbrel

@@ -5,7 +5,9 @@
 
 namespace nimbrel {
 
-void form1::WebBrowser1_StatusTextChange(const std::string& Text) { lblStatus.set_text(Text); }
+void form1::WebBrowser1_StatusTextChange(const std::string& Text) {
+  lblStatus.set_text(Text);
+}
 
 void form1::WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t ProgressMax) {
   Try([&] { ProgressBar1.SetMax(static_cast<float>(ProgressMax)); });

@@ -6,9 +6,15 @@
 
 namespace nimbrel {
 
-int form1::ClientWidth() const { return Twips(client_width_px_); }
-int form1::ClientHeight() const { return Twips(client_height_px_); }
-bool form1::Minimized() const { return minimized_; }
+int form1::ClientWidth() const {
+  return Twips(client_width_px_);
+}
+int form1::ClientHeight() const {
+  return Twips(client_height_px_);
+}
+bool form1::Minimized() const {
+  return minimized_;
+}
 
 bool form1::on_configure_event(GdkEventConfigure* event) {
   const bool result = Gtk::Window::on_configure_event(event);
@@ -28,8 +34,8 @@ bool form1::on_window_state_event(GdkEventWindowState* event) {
 }
 
 void form1::Form_Resize() {
-  const auto layout = ResizeRule({Minimized(), ClientWidth(), ClientHeight(),
-                                  ProgressBar1.Width(), PlaceOf(Label5).width});
+  const auto layout = ResizeRule(
+      {Minimized(), ClientWidth(), ClientHeight(), ProgressBar1.Width(), PlaceOf(Label5).width});
   if (!layout) return;
   Try([&] { WebBrowser1.SetWidth(layout->browser_width); });
   Try([&] { WebBrowser1.SetHeight(layout->browser_height); });

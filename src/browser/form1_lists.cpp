@@ -45,12 +45,7 @@ void form1::Label4_Click() {
                            Icon::Question, "Delete Favorites") != IDYES)
     return;
   // The quick list's entries as the list holds them; they are all dropped in any case.
-  std::vector<std::string> entries;
-  for (const auto& row : Combo2.get_model()->children()) {
-    Glib::ustring text;
-    row.get_value(0, text);
-    entries.push_back(text);
-  }
+  std::vector<std::string> entries = Items(Combo2);
   std::string failed;
   try {
     ClearFavorites(entries, InApplicationFolder(app_, "favorites.fav"));

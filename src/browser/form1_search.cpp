@@ -17,9 +17,15 @@ void form1::cmbsearch_KeyPress(int& KeyAscii) {
   }
 }
 
-void form1::cmdsearch_Click() { Search(); }
-void form1::Label3_Click() { Search(); }
-void form1::Image16_Click() { Search(); }
+void form1::cmdsearch_Click() {
+  Search();
+}
+void form1::Label3_Click() {
+  Search();
+}
+void form1::Image16_Click() {
+  Search();
+}
 
 void form1::Search() {
   Try([&] { WebBrowser1.Navigate(QueryAddress(cmbsearch.get_entry()->get_text())); });

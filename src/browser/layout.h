@@ -15,7 +15,9 @@ constexpr int kBannerGap = 60;
 
 // The browser area's height for a client area of the given height; below zero when the window
 // is too short to show any of it (the area then refuses the height and keeps its own).
-constexpr int BrowserAreaHeight(int client_height) { return client_height - kBrowserAreaTop; }
+constexpr int BrowserAreaHeight(int client_height) {
+  return client_height - kBrowserAreaTop;
+}
 
 struct WindowMeasures {
   bool minimized = false;

@@ -56,15 +56,7 @@ void FocusKeepsSelectionView::on_grab_focus() {
 }
 
 frmFavorites::frmFavorites(Application& app) : app_(app) {
-  InstallStyles();
-  set_title(kCaption);
-  SetAppIcon(*this);
-  set_resizable(false);
-  // A dialog's frame: a close box, no minimize or maximize button. The window system places it.
-  set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  set_default_size(Px(kClientWidth), Px(kClientHeight));
-  client_.set_size_request(Px(kClientWidth), Px(kClientHeight));
-  Style(client_, "classic");
+  SetUpFixedWindow(*this, kCaption, client_, kClientWidth, kClientHeight, Placement::WindowSystem);
   add(client_);
 
   list_ = Gtk::ListStore::create(columns_);

@@ -111,15 +111,8 @@ frmhelp::Row::Row(const std::string& artwork, Picture::Drawn drawn, const std::s
     : picture("artwork/help/" + artwork + ".bmp", drawn, tooltip), text(caption) {}
 
 frmhelp::frmhelp(Application& app) : lblTitle("N i m b r e l  H e l p"), app_(app) {
-  InstallStyles();
-  set_title("Nimbrel Help");
-  SetAppIcon(*this);
-  set_resizable(false);
-  // A dialog's frame: a close box, no minimize or maximize button.
-  set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  set_position(Gtk::WIN_POS_CENTER);
-  set_default_size(Px(kClientWidth), Px(kClientHeight));
-  frame_.set_size_request(Px(kClientWidth), Px(kClientHeight));
+  SetUpFixedWindow(*this, "Nimbrel Help", frame_, kClientWidth, kClientHeight, Placement::Centred);
+  // Two lines run past the right edge; the frame keeps them from widening the window.
   frame_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
   frame_.set_shadow_type(Gtk::SHADOW_NONE);
   frame_.add(client_);

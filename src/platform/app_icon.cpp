@@ -5,6 +5,9 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include "platform/controls.h"
+#include "platform/twips.h"
+
 // The compiled-in resources; they register themselves when the program starts, provided the
 // linker keeps them, which this reference makes sure of.
 extern "C" GResource* nimbrel_get_resource(void);
@@ -21,8 +24,8 @@ Glib::RefPtr<Gdk::Pixbuf> Artwork(const std::string& path) {
 }
 
 void SetAppIcon(Gtk::Window& window) {
-  static const std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons = {
-      Artwork("artwork/nimbrel-48.png"), Artwork("artwork/nimbrel.png")};
+  static const std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons = {Artwork("artwork/nimbrel-48.png"),
+                                                               Artwork("artwork/nimbrel.png")};
   window.set_icon_list(icons);
 }
 
@@ -34,6 +37,20 @@ void InstallStyles() {
   css->load_from_resource(kResources + "style/nimbrel.css");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void SetUpFixedWindow(Gtk::Window& window, const std::string& title, Gtk::Widget& client,
+                      int width_twips, int height_twips, Placement placement) {
+  InstallStyles();
+  window.set_title(title);
+  SetAppIcon(window);
+  window.set_resizable(false);
+  // A dialog's frame: a close box, no minimize or maximize button.
+  window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  if (placement == Placement::Centred) window.set_position(Gtk::WIN_POS_CENTER);
+  window.set_default_size(Px(width_twips), Px(height_twips));
+  client.set_size_request(Px(width_twips), Px(height_twips));
+  Style(client, "classic");
 }
 
 }  // namespace nimbrel

@@ -16,4 +16,13 @@ Glib::RefPtr<Gdk::Pixbuf> Artwork(const std::string& path);
 // Installs the browser's widget styles on the default screen (once).
 void InstallStyles();
 
+// Where a small fixed window opens.
+enum class Placement { Centred, WindowSystem };
+
+// Sets up one of the small fixed windows: its title, the application's icon, a frame with a
+// close box but no minimize or maximize button, not resizable, and a client area of the given
+// size (twips) taken by `client`, whose controls get the browser's classic look.
+void SetUpFixedWindow(Gtk::Window& window, const std::string& title, Gtk::Widget& client,
+                      int width_twips, int height_twips, Placement placement);
+
 }  // namespace nimbrel

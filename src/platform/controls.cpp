@@ -32,19 +32,30 @@ Rect PlaceOf(Gtk::Widget& widget) {
   rect.height = Twips(height);
   if (auto* fixed = dynamic_cast<Gtk::Fixed*>(widget.get_parent())) {
     int x = 0, y = 0;
-    gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), widget.gobj(), "x", &x, "y", &y,
-                            nullptr);
+    gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), widget.gobj(), "x", &x, "y", &y, nullptr);
     rect.left = Twips(x);
     rect.top = Twips(y);
   }
   return rect;
 }
 
+std::vector<std::string> Items(Gtk::ComboBoxText& box) {
+  std::vector<std::string> items;
+  for (const auto& row : box.get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(0, text);
+    items.push_back(text);
+  }
+  return items;
+}
+
 void Style(Gtk::Widget& widget, const char* style_class) {
   widget.get_style_context()->add_class(style_class);
 }
 
-Clickable::Clickable() { add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK); }
+Clickable::Clickable() {
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+}
 
 bool Clickable::on_button_press_event(GdkEventButton* event) {
   if (event->button == 1 && event->type == GDK_BUTTON_PRESS) pressed_ = true;
@@ -60,7 +71,9 @@ bool Clickable::on_button_release_event(GdkEventButton* event) {
   return true;
 }
 
-ClickArea::ClickArea() { set_visible_window(false); }
+ClickArea::ClickArea() {
+  set_visible_window(false);
+}
 
 Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip)
     : original_(Artwork(artwork)), drawn_(drawn) {
@@ -71,7 +84,9 @@ Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& too
   add(image_);
 }
 
-void Picture::SetPointer(Gdk::CursorType pointer) { pointer_ = pointer; }
+void Picture::SetPointer(Gdk::CursorType pointer) {
+  pointer_ = pointer;
+}
 
 void Picture::SetDrawnSize(int width_px, int height_px) {
   if (drawn_ == Drawn::Stretched && width_px > 0 && height_px > 0)
@@ -83,8 +98,7 @@ void Picture::on_realize() {
   if (pointer_) get_window()->set_cursor(Gdk::Cursor::create(get_display(), *pointer_));
 }
 
-FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip)
-    : label_(caption) {
+FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip) : label_(caption) {
   Style(*this, "framed");
   set_tooltip_text(tooltip);
   label_.set_justify(Gtk::JUSTIFY_CENTER);

@@ -1,6 +1,7 @@
 // Classic controls on fixed places: pictures, click areas, framed labels and strips.
 #pragma once
 
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/image.h>
@@ -8,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -28,6 +30,9 @@ void MoveTo(Gtk::Fixed& container, Gtk::Widget& widget, int left_twips, int top_
 void Resize(Gtk::Widget& widget, int width_twips, int height_twips);
 // The place and size a widget has in its Gtk::Fixed, in twips (for the window's own rules).
 Rect PlaceOf(Gtk::Widget& widget);
+
+// The texts of a combo box's list, in list order.
+std::vector<std::string> Items(Gtk::ComboBoxText& box);
 
 // Adds a style class of the browser's stylesheet to a widget.
 void Style(Gtk::Widget& widget, const char* style_class);

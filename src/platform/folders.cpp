@@ -20,6 +20,8 @@ std::string CurrentFolder() {
   return here.string();
 }
 
-Folders ProcessFolders() { return Folders{ExecutableFolder(), &CurrentFolder}; }
+Folders ProcessFolders() {
+  return Folders{ExecutableFolder(), &CurrentFolder};
+}
 
 }  // namespace nimbrel

@@ -23,9 +23,15 @@ void ProgressBar::SetValue(float value) {
   bar_.SetFraction(range_.Fraction());
 }
 
-void ProgressBar::Show() { bar_.show(); }
-void ProgressBar::Hide() { bar_.hide(); }
-bool ProgressBar::Visible() const { return bar_.get_visible(); }
+void ProgressBar::Show() {
+  bar_.show();
+}
+void ProgressBar::Hide() {
+  bar_.hide();
+}
+bool ProgressBar::Visible() const {
+  return bar_.get_visible();
+}
 
 void ProgressBar::Refresh() {
   // The frame clock paints the queued area at its next frame, well ahead of a window repaint.

@@ -14,7 +14,9 @@ namespace {
 
 using KeyFilePtr = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
-KeyFilePtr NewKeyFile() { return KeyFilePtr(g_key_file_new(), &g_key_file_free); }
+KeyFilePtr NewKeyFile() {
+  return KeyFilePtr(g_key_file_new(), &g_key_file_free);
+}
 
 struct ErrorText {
   GError* error = nullptr;

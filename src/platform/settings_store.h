@@ -14,8 +14,8 @@ class SettingsStore {
 
   // The value stored under the three names, or `def` when there is none. A store file that is
   // missing, unreadable or damaged reads as nothing stored; it is never rewritten by a read.
-  std::string GetSetting(const std::string& app, const std::string& section,
-                         const std::string& key, const std::string& def) const;
+  std::string GetSetting(const std::string& app, const std::string& section, const std::string& key,
+                         const std::string& def) const;
 
   // Replaces the value under the three names, keeping everything else in the file. The file is
   // written atomically. Throws Failure naming the file and the reason when it cannot be saved.

@@ -17,16 +17,8 @@ constexpr int kLineTop = 480;
 }  // namespace
 
 frmSettings::frmSettings(Application& app) : app_(app) {
-  InstallStyles();
-  set_title("Nimbrel - Startup Page");
-  SetAppIcon(*this);
-  set_resizable(false);
-  // A dialog's frame: a close box, no minimize or maximize button.
-  set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  set_position(Gtk::WIN_POS_CENTER);
-  set_default_size(Px(kClientWidth), Px(kClientHeight));
-  client_.set_size_request(Px(kClientWidth), Px(kClientHeight));
-  Style(client_, "classic");
+  SetUpFixedWindow(*this, "Nimbrel - Startup Page", client_, kClientWidth, kClientHeight,
+                   Placement::Centred);
   add(client_);
 
   lblStartupPage.set_xalign(1.0);
@@ -66,7 +58,9 @@ void frmSettings::Form_Load() {
       app_.store().GetSetting(kSettingsApp, kSettingsSection, kStartupPageKey, ""));
 }
 
-void frmSettings::cmdBlank_Click() { txtStartupPage.set_text("about:blank"); }
+void frmSettings::cmdBlank_Click() {
+  txtStartupPage.set_text("about:blank");
+}
 
 void frmSettings::cmdSaveSettings_Click() {
   try {
@@ -80,7 +74,9 @@ void frmSettings::cmdSaveSettings_Click() {
   app_.UnloadSettings();
 }
 
-void frmSettings::cmdCancel_Click() { app_.UnloadSettings(); }
+void frmSettings::cmdCancel_Click() {
+  app_.UnloadSettings();
+}
 
 bool frmSettings::on_delete_event(GdkEventAny*) {
   app_.UnloadSettings();

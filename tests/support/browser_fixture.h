@@ -66,11 +66,12 @@ class BrowserTest : public ::testing::Test {
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
     if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                          keyval, &keys, &count) && count > 0)
+                                          keyval, &keys, &count) &&
+        count > 0)
       event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(
-                                    gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);
     RunPending();

@@ -13,11 +13,21 @@ void FakeEngine::Record(const std::string& call) {
   calls.push_back(call);
 }
 
-void FakeEngine::Navigate(const std::string& url) { Record("Navigate:" + url); }
-void FakeEngine::GoBack() { Record("GoBack"); }
-void FakeEngine::GoForward() { Record("GoForward"); }
-void FakeEngine::Stop() { Record("Stop"); }
-void FakeEngine::Refresh() { Record("Refresh"); }
+void FakeEngine::Navigate(const std::string& url) {
+  Record("Navigate:" + url);
+}
+void FakeEngine::GoBack() {
+  Record("GoBack");
+}
+void FakeEngine::GoForward() {
+  Record("GoForward");
+}
+void FakeEngine::Stop() {
+  Record("Stop");
+}
+void FakeEngine::Refresh() {
+  Record("Refresh");
+}
 void FakeEngine::ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) {
   Record("ExecWB:" + std::to_string(cmdID) + "," + std::to_string(cmdexecopt));
 }

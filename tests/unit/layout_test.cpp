@@ -1,7 +1,7 @@
 // The resize rule: every control fitted to the visible client area.
-#include <gtest/gtest.h>
-
 #include "browser/layout.h"
+
+#include <gtest/gtest.h>
 
 namespace nimbrel {
 namespace {

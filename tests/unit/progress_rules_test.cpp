@@ -1,10 +1,11 @@
 // The progress bar's range: what it takes and what it refuses.
+#include "platform/progress_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/failure.h"
-#include "platform/progress_rules.h"
 
 namespace nimbrel {
 namespace {

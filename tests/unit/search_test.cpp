@@ -1,7 +1,7 @@
 // The search address: a phrase arrives at the search service exactly as typed.
-#include <gtest/gtest.h>
-
 #include "browser/search.h"
+
+#include <gtest/gtest.h>
 
 namespace nimbrel {
 namespace {

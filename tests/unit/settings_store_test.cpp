@@ -1,10 +1,11 @@
 // The settings store gives back exactly what was written, and survives damaged files.
+#include "platform/settings_store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/failure.h"
-#include "platform/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace nimbrel::test {
@@ -15,10 +16,23 @@ const std::string kApp = "Nimbrel Browser";
 TEST(SettingsStore, ValuesComeBackExactly) {
   TempDir root;
   SettingsStore store(root.path());
-  const std::vector<std::string> values = {
-      "", " ", "   ", " leading", "trailing ", "\tboth\t ", "http://example.com/?a=1&b=2#x",
-      "a=b", "#not a comment", ";nor this", "[not a group]", "back\\slash\\", "\\n stays",
-      "grüße 日本 😀", "line\nbreak", "quote\"s'", std::string(5000, 'x')};
+  const std::vector<std::string> values = {"",
+                                           " ",
+                                           "   ",
+                                           " leading",
+                                           "trailing ",
+                                           "\tboth\t ",
+                                           "http://example.com/?a=1&b=2#x",
+                                           "a=b",
+                                           "#not a comment",
+                                           ";nor this",
+                                           "[not a group]",
+                                           "back\\slash\\",
+                                           "\\n stays",
+                                           "grüße 日本 😀",
+                                           "line\nbreak",
+                                           "quote\"s'",
+                                           std::string(5000, 'x')};
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     store.SaveSetting(kApp, "Settings", "Start-Up Page", value);
@@ -50,9 +64,9 @@ TEST(SettingsStore, KeepsTheFileInTheApplicationsFolder) {
 }
 
 TEST(SettingsStore, DamagedOrUnreadableFilesReadAsNothingStored) {
-  const std::vector<std::string> damaged = {
-      "no group at all\n", "[Settings\nStart-Up Page=x\n", std::string("\0\x01\xff", 3),
-      "[Settings]\nStart-Up Page=\xff\xfe\n"};
+  const std::vector<std::string> damaged = {"no group at all\n", "[Settings\nStart-Up Page=x\n",
+                                            std::string("\0\x01\xff", 3),
+                                            "[Settings]\nStart-Up Page=\xff\xfe\n"};
   for (const auto& content : damaged) {
     TempDir root;
     std::filesystem::create_directories(root / kApp);

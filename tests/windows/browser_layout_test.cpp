@@ -61,12 +61,18 @@ TEST_F(BrowserLayoutTest, EveryControlAsDesigned) {
   for (const auto& d : Design(*main)) {
     SCOPED_TRACE(d.name);
     const Rect got = PlaceOf(*d.widget);
-    if (d.place.left >= 0) EXPECT_NEAR(got.left, d.place.left, 15);
+    if (d.place.left >= 0) {
+      EXPECT_NEAR(got.left, d.place.left, 15);
+    }
     EXPECT_NEAR(got.top, d.place.top, 15);
-    if (d.place.width >= 0) EXPECT_NEAR(got.width, d.place.width, 15);
+    if (d.place.width >= 0) {
+      EXPECT_NEAR(got.width, d.place.width, 15);
+    }
     EXPECT_NEAR(got.height, d.place.height, 15);
     EXPECT_EQ(d.widget->get_visible(), d.shown);
-    if (d.tooltip) EXPECT_EQ(d.widget->get_tooltip_text(), d.tooltip);
+    if (d.tooltip) {
+      EXPECT_EQ(d.widget->get_tooltip_text(), d.tooltip);
+    }
     // Nothing inside a shown control asks for more room than its designed size.
     if (d.shown && d.place.width >= 0) {
       EXPECT_LE(d.widget->get_allocated_width() * 15, d.place.width + 15);
@@ -99,8 +105,8 @@ TEST_F(BrowserLayoutTest, ResizeFitsTheVisibleClientArea) {
     SCOPED_TRACE(width);
     main->unmaximize();
     main->resize(width, height);
-    ASSERT_TRUE(WaitUntil([&] { return main->ClientWidth() == width * 15 &&
-                                       main->ClientHeight() == height * 15; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return main->ClientWidth() == width * 15 && main->ClientHeight() == height * 15; }));
     EXPECT_EQ(main->WebBrowser1.Width(), width * 15);
     EXPECT_EQ(main->WebBrowser1.Height(), height * 15 - kBrowserAreaTop);
     EXPECT_EQ(main->ProgressBar1.Left() + main->ProgressBar1.Width(), width * 15);
@@ -111,9 +117,10 @@ TEST_F(BrowserLayoutTest, ResizeFitsTheVisibleClientArea) {
     EXPECT_LE(banner.left + banner.width, width * 15);
     EXPECT_GE(banner.top, 0);
     EXPECT_LE(banner.top + banner.height, 495) << "the banner lies inside the address strip";
-    if (width >= 1024)
+    if (width >= 1024) {
       EXPECT_LE(banner.left + banner.width, PlaceOf(main->Label4).left)
           << "the banner never covers the Clear label";
+    }
   }
 }
 
@@ -161,9 +168,8 @@ TEST_F(BrowserLayoutTest, EachWindowLaysOutItself) {
   second.unmaximize();
   main->resize(1000, 700);
   second.resize(640, 480);
-  ASSERT_TRUE(WaitUntil([&] {
-    return main->ClientWidth() == 1000 * 15 && second.ClientWidth() == 640 * 15;
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->ClientWidth() == 1000 * 15 && second.ClientWidth() == 640 * 15; }));
   EXPECT_EQ(main->WebBrowser1.Width(), 1000 * 15);
   EXPECT_EQ(second.WebBrowser1.Width(), 640 * 15);
   EXPECT_EQ(second.WebBrowser1.Height(), 480 * 15 - kBrowserAreaTop);

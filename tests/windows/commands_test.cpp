@@ -57,9 +57,9 @@ TEST_F(CommandsTest, IgnoredFailuresLeaveTheWindowAsItWas) {
   Start();
   EngineOf(*main).failing = {"GoBack", "GoForward", "Refresh", "ExecWB"};
   const auto before = EngineOf(*main).calls;
-  for (auto click : {&form1::Image5_Click, &form1::Image4_Click, &form1::Image3_Click,
-                     &form1::Image9_Click, &form1::Image11_Click, &form1::Image12_Click,
-                     &form1::Image13_Click})
+  for (auto click :
+       {&form1::Image5_Click, &form1::Image4_Click, &form1::Image3_Click, &form1::Image9_Click,
+        &form1::Image11_Click, &form1::Image12_Click, &form1::Image13_Click})
     EXPECT_NO_THROW((main->*click)());
   EXPECT_EQ(EngineOf(*main).calls, before);
   EXPECT_EQ(main->Combo1.get_text(), kDefaultSiteAddress);

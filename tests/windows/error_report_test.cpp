@@ -1,8 +1,9 @@
 // A failure that no handler catches is shown, and then the application ends.
+#include "platform/error_report.h"
+
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 
-#include "platform/error_report.h"
 #include "platform/failure.h"
 #include "support/scripted_message_box.h"
 

@@ -31,11 +31,9 @@ TEST_F(FeedbackTest, ProgressTakesWhatTheBarAccepts) {
     float expect_value, expect_max;
   };
   const Step steps[] = {
-      {30, 100, 30, 100},
-      {-1, 100, 30, 100},      // a negative value is refused
-      {250, 200, 30, 200},     // above the maximum: refused, the maximum still taken
-      {4000, 5000, 4000, 5000},
-      {5, 0, 5, 5000},         // a maximum of zero is refused, the value taken
+      {30, 100, 30, 100},       {-1, 100, 30, 100},  // a negative value is refused
+      {250, 200, 30, 200},  // above the maximum: refused, the maximum still taken
+      {4000, 5000, 4000, 5000}, {5, 0, 5, 5000},  // a maximum of zero is refused, the value taken
   };
   for (const auto& s : steps) {
     engine.ProgressChange.emit(s.progress, s.max);

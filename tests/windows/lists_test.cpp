@@ -15,15 +15,7 @@ using ::testing::IsEmpty;
 
 class ListsTest : public BrowserTest {
  protected:
-  static std::vector<std::string> QuickList(form1& window) {
-    std::vector<std::string> items;
-    for (const auto& row : window.Combo2.get_model()->children()) {
-      Glib::ustring text;
-      row.get_value(0, text);
-      items.push_back(text);
-    }
-    return items;
-  }
+  static std::vector<std::string> QuickList(form1& window) { return Items(window.Combo2); }
 };
 
 TEST_F(ListsTest, QuickListComesFromTheApplicationFolderFile) {

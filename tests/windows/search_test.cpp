@@ -1,5 +1,6 @@
 // The search box: what a search sends, what it keeps, and who gets the Enter key.
 #include "browser/search.h"
+
 #include "support/browser_fixture.h"
 
 namespace nimbrel::test {
@@ -9,15 +10,7 @@ using ::testing::ElementsAre;
 
 class SearchTest : public BrowserTest {
  protected:
-  std::vector<std::string> Phrases(form1& window) {
-    std::vector<std::string> result;
-    for (const auto& row : window.cmbsearch.get_model()->children()) {
-      Glib::ustring text;
-      row.get_value(0, text);
-      result.push_back(text);
-    }
-    return result;
-  }
+  static std::vector<std::string> Phrases(form1& window) { return Items(window.cmbsearch); }
 };
 
 TEST_F(SearchTest, EveryTriggerSearchesTheBoxAsTyped) {

@@ -1,6 +1,6 @@
 // The settings window: its look, its load step and its three buttons.
-#include "settings/frmSettings.h"
 #include "platform/controls.h"
+#include "settings/frmSettings.h"
 #include "support/browser_fixture.h"
 
 namespace nimbrel::test {
@@ -51,13 +51,29 @@ TEST_F(SettingsWindowTest, ButtonsAndTheStore) {
   };
   const std::vector<Case> cases = {
       {"Use Blank then Exit", "http://kept/",
-       [](frmSettings& s) { s.cmdBlank_Click(); s.cmdCancel_Click(); }, "http://kept/"},
+       [](frmSettings& s) {
+         s.cmdBlank_Click();
+         s.cmdCancel_Click();
+       },
+       "http://kept/"},
       {"Use Blank then Save", "http://old/",
-       [](frmSettings& s) { s.cmdBlank_Click(); s.cmdSaveSettings_Click(); }, "about:blank"},
+       [](frmSettings& s) {
+         s.cmdBlank_Click();
+         s.cmdSaveSettings_Click();
+       },
+       "about:blank"},
       {"Save an empty box", "http://old/",
-       [](frmSettings& s) { s.txtStartupPage.set_text(""); s.cmdSaveSettings_Click(); }, ""},
+       [](frmSettings& s) {
+         s.txtStartupPage.set_text("");
+         s.cmdSaveSettings_Click();
+       },
+       ""},
       {"Save blanks", "",
-       [](frmSettings& s) { s.txtStartupPage.set_text("  "); s.cmdSaveSettings_Click(); }, "  "},
+       [](frmSettings& s) {
+         s.txtStartupPage.set_text("  ");
+         s.cmdSaveSettings_Click();
+       },
+       "  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

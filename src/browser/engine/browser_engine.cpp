@@ -6,13 +6,15 @@
 namespace nimbrel {
 
 void BrowserEngine::SetWidth(int twips) {
-  if (twips < 0) throw Failure("the browser area cannot be " + std::to_string(twips) + " twips wide");
+  if (twips < 0)
+    throw Failure("the browser area cannot be " + std::to_string(twips) + " twips wide");
   width_ = twips;
   widget().set_size_request(Px(width_), Px(height_));
 }
 
 void BrowserEngine::SetHeight(int twips) {
-  if (twips < 0) throw Failure("the browser area cannot be " + std::to_string(twips) + " twips high");
+  if (twips < 0)
+    throw Failure("the browser area cannot be " + std::to_string(twips) + " twips high");
   height_ = twips;
   widget().set_size_request(Px(width_), Px(height_));
 }
