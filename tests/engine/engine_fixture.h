@@ -15,6 +15,7 @@
 
 #include "browser/engine/webkit_engine.h"
 #include "support/http_server.h"
+#include "support/input.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -160,43 +161,6 @@ inline std::string RunScript(WebKitWebView* view, const std::string& script) {
       &outcome);
   WaitUntil([&] { return outcome.done; }, kLoadTimeout);
   return outcome.value;
-}
-
-// Sends a key press and release to the widget's window, as the keyboard would.
-inline void PressKey(GtkWidget* widget, guint keyval, guint modifiers = 0) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
-  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = count > 0 ? keys[0].keycode : 0;
-    event->key.group = count > 0 ? keys[0].group : 0;
-    gdk_event_set_device(event, keyboard);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  g_free(keys);
-}
-
-// Moves the mouse to (x, y) of the widget.
-inline void MoveMouse(GtkWidget* widget, double x, double y) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-  event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-  event->motion.send_event = TRUE;
-  event->motion.time = GDK_CURRENT_TIME;
-  event->motion.x = x;
-  event->motion.y = y;
-  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
 }
 
 // Calls `answer` on the first shown window that `is_wanted` accepts, once it appears; for

@@ -12,6 +12,7 @@
 #include "browser/form1.h"
 #include "platform/settings_store.h"
 #include "support/fake_engine.h"
+#include "support/input.h"
 #include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -58,22 +59,7 @@ class BrowserTest : public ::testing::Test {
 
   // Types one key into `window` as the keyboard would: it goes to the focused control first.
   void PressKey(Gtk::Window& window, guint keyval) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                          keyval, &keys, &count) &&
-        count > 0)
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    gdk_event_set_device(
-        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    test::PressKey(GTK_WIDGET(window.gobj()), keyval);
     RunPending();
   }
 
