@@ -2,7 +2,6 @@
 #include "browser/form1.h"
 
 #include <gdkmm/cursor.h>
-#include <glibmm/exceptionhandler.h>
 
 #include "app.h"
 #include "browser/layout.h"
@@ -202,11 +201,7 @@ void form1::ConnectHandlers() {
   // presses them itself.
   g_signal_connect(gobj(), "activate-default", G_CALLBACK(+[](GtkWindow* window, gpointer self) {
                      g_signal_stop_emission_by_name(window, "activate-default");
-                     try {
-                       static_cast<form1*>(self)->ActivateDefault();
-                     } catch (...) {
-                       Glib::exception_handlers_invoke();
-                     }
+                     Guarded([&] { static_cast<form1*>(self)->ActivateDefault(); });
                    }),
                    this);
 

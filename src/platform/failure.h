@@ -1,6 +1,8 @@
 // Failures and the guard for handlers whose steps are tried in turn.
 #pragma once
 
+#include <glibmm/exceptionhandler.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +23,17 @@ bool Try(Step&& step) noexcept {
     return true;
   } catch (...) {
     return false;
+  }
+}
+
+// Runs the body of a C callback. A C++ exception must never unwind into GTK, WebKit or GLib: it
+// goes to the application's top-level error report instead.
+template <class Body>
+void Guarded(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    Glib::exception_handlers_invoke();
   }
 }
 

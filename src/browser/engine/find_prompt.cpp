@@ -1,9 +1,10 @@
 #include "browser/engine/find_prompt.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+
+#include "platform/failure.h"
 
 namespace nimbrel {
 namespace {
@@ -44,18 +45,10 @@ FindPrompt::FindPrompt(Gtk::Widget& page, WebKitFindController* controller)
 
   // The controller reports asynchronously; a C++ exception must not cross into C.
   auto on_count = +[](WebKitFindController*, guint count, gpointer self) {
-    try {
-      static_cast<FindPrompt*>(self)->ShowCount(count);
-    } catch (...) {
-      Glib::exception_handlers_invoke();
-    }
+    Guarded([&] { static_cast<FindPrompt*>(self)->ShowCount(count); });
   };
   auto on_failed = +[](WebKitFindController*, gpointer self) {
-    try {
-      static_cast<FindPrompt*>(self)->ShowCount(0);
-    } catch (...) {
-      Glib::exception_handlers_invoke();
-    }
+    Guarded([&] { static_cast<FindPrompt*>(self)->ShowCount(0); });
   };
   handlers_.push_back(g_signal_connect(controller_, "counted-matches", G_CALLBACK(on_count), this));
   handlers_.push_back(

@@ -1,7 +1,6 @@
 #include "browser/engine/webkit_engine.h"
 
 #include <glib/gstdio.h>
-#include <glibmm/exceptionhandler.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/spawn.h>
@@ -21,17 +20,6 @@
 
 namespace nimbrel {
 namespace {
-
-// Runs the body of a C callback. A C++ exception must never unwind into WebKit or GLib: it
-// goes to the application's top-level error report instead.
-template <class Body>
-void Guarded(Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-    Glib::exception_handlers_invoke();
-  }
-}
 
 // The window the view sits in, if it sits in one.
 GtkWindow* ToplevelOf(GtkWidget* widget) {
