@@ -26,8 +26,8 @@ int main(int /*argc*/, char** argv) {
     InstallErrorReport(messages, [] { std::exit(EXIT_FAILURE); });
     const std::string data = Glib::get_user_data_dir() + "/nimbrel";
     const std::string cache = Glib::get_user_cache_dir() + "/nimbrel";
-    app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({data, cache}), messages, store, ProcessFolders()});
+    app = std::make_unique<Application>(Services{MakeWebKitEngineFactory({data, cache}, messages),
+                                                 messages, store, ProcessFolders()});
     gtk->hold();
     app->signal_ended().connect([&] { gtk->release(); });
     app->Start();

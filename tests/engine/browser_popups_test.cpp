@@ -31,8 +31,8 @@ class BrowserPopupsTest : public ::testing::Test {
     std::filesystem::create_directories(home / "app");
     store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url("/start.html"));
     app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}), messages, store,
-                 Folders{home / "app", [this] { return home.path(); }}});
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}, messages), messages,
+                 store, Folders{home / "app", [this] { return home.path(); }}});
     main = &app->Start();
   }
   ~BrowserPopupsTest() override {

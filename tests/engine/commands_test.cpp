@@ -74,6 +74,29 @@ TEST_F(CommandsTest, SaveAsAsksWhereWithTheTitleAsName) {
       kLoadTimeout));
 }
 
+TEST_F(CommandsTest, SaveAsTellsAFailedSaveInABox) {
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, Page("/a.html", "Page"), "Page"));
+  // A folder the dialog accepts but where no file can be made, not even by root.
+  const std::string folder = "/proc";
+  const std::string path = folder + "/chosen.mht";
+  const WindowWatch watch([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
+                          [&](GtkWindow* dialog) {
+                            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+                            gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+                            gtk_file_chooser_set_current_name(chooser, "chosen.mht");
+                            WaitUntil([&] { return ChosenFile(chooser) == path; }, kLoadTimeout);
+                            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                          });
+  shown->engine->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+  ASSERT_TRUE(WaitUntil([&] { return !messages.shown().empty(); }, kLoadTimeout));
+  const auto& box = messages.shown().front();
+  EXPECT_EQ(box.text.rfind("Could not save the page as " + path + ": ", 0), 0u) << box.text;
+  EXPECT_EQ(box.icon, Icon::Error);
+  EXPECT_EQ(box.buttons, Buttons::OK);
+  EXPECT_EQ(box.title, kAppTitle);
+}
+
 TEST_F(CommandsTest, UnknownCommandFails) {
   auto shown = Show();
   EXPECT_THROW(shown->engine->ExecWB(99, OLECMDEXECOPT_DONTPROMPTUSER), Failure);

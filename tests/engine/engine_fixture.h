@@ -16,6 +16,7 @@
 #include "browser/engine/webkit_engine.h"
 #include "support/http_server.h"
 #include "support/input.h"
+#include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -134,7 +135,8 @@ class EngineTest : public ::testing::Test {
 
   TempDir profile;
   HttpServer server;
-  EngineFactory factory = MakeWebKitEngineFactory({profile / "data", profile / "cache"});
+  ScriptedMessageBox messages;
+  EngineFactory factory = MakeWebKitEngineFactory({profile / "data", profile / "cache"}, messages);
 };
 
 // Runs a script in the page and gives its result as text (empty on failure).

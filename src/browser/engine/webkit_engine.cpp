@@ -1,12 +1,5 @@
 #include "browser/engine/webkit_engine.h"
 
-#include <glib/gstdio.h>
-#include <glibmm/fileutils.h>
-#include <glibmm/miscutils.h>
-#include <glibmm/spawn.h>
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/messagedialog.h>
-#include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -16,109 +9,16 @@
 
 #include "browser/engine/address.h"
 #include "browser/engine/find_prompt.h"
+#include "browser/engine/page_dialogs.h"
 #include "platform/failure.h"
 
 namespace nimbrel {
-namespace {
 
-// The window the view sits in, if it sits in one.
-GtkWindow* ToplevelOf(GtkWidget* widget) {
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  return top != nullptr && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top)
-                                                                             : nullptr;
-}
-
-void ShowError(GtkWidget* near, const std::string& text) {
-  Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-  dialog.set_title("Nimbrel");
-  if (GtkWindow* parent = ToplevelOf(near)) dialog.set_transient_for(*Glib::wrap(parent));
-  dialog.run();
-}
-
-// A file name for the saved page: its title without characters a file name cannot hold.
-std::string SuggestedFileName(std::string title) {
-  for (char& c : title)
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  if (title.empty() || title == "." || title == "..") title = "page";
-  return title + ".mht";
-}
-
-WebKitWebContext* MakeContext(const WebKitEngineOptions& options) {
-  WebKitWebsiteDataManager* manager = nullptr;
-  if (options.data_folder.empty()) {
-    manager = webkit_website_data_manager_new_ephemeral();
-  } else {
-    g_mkdir_with_parents(options.data_folder.c_str(), 0700);
-    if (!options.cache_folder.empty()) g_mkdir_with_parents(options.cache_folder.c_str(), 0700);
-    manager = webkit_website_data_manager_new(
-        "base-data-directory", options.data_folder.c_str(), "base-cache-directory",
-        options.cache_folder.empty() ? nullptr : options.cache_folder.c_str(), nullptr);
-    const std::string cookies = options.data_folder + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
-  return context;
-}
-
-// The web context all engines of one factory share, made when the first engine is.
-class SharedContext {
- public:
-  explicit SharedContext(WebKitEngineOptions options) : options_(std::move(options)) {}
-  ~SharedContext() {
-    if (context_ != nullptr) g_object_unref(context_);
-  }
-  SharedContext(const SharedContext&) = delete;
-  SharedContext& operator=(const SharedContext&) = delete;
-
-  WebKitWebContext* Get() {
-    if (context_ == nullptr) context_ = MakeContext(options_);
-    return context_;
-  }
-
- private:
-  WebKitEngineOptions options_;
-  WebKitWebContext* context_ = nullptr;
-};
-
-}  // namespace
-
-// WebKit puts each web process inside bubblewrap when the sandbox is on, but if bubblewrap
-// cannot set up its namespaces (no root, unprivileged user namespaces switched off, or a
-// container that forbids them) WebKit aborts the whole browser at the first page. So the sandbox
-// is on exactly when the two helpers WebKit runs from fixed paths are installed and a trial
-// bubblewrap run with the namespaces WebKit asks for succeeds. It does here as root and as an
-// ordinary user; with user namespaces switched off it fails and the browser runs unsandboxed
-// instead of not at all. The trial takes about 10 ms, once per process.
-bool SandboxAvailable() {
-  static const bool available = [] {
-    const char* bubblewrap = "/usr/bin/bwrap";
-    if (!Glib::file_test(bubblewrap, Glib::FILE_TEST_IS_EXECUTABLE) ||
-        !Glib::file_test("/usr/bin/xdg-dbus-proxy", Glib::FILE_TEST_IS_EXECUTABLE))
-      return false;
-    int status = -1;
-    try {
-      Glib::spawn_sync(
-          "",
-          std::vector<std::string>{bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc",
-                                   "--unshare-all", "--die-with-parent", "/bin/true"},
-          Glib::SPAWN_STDOUT_TO_DEV_NULL | Glib::SPAWN_STDERR_TO_DEV_NULL, {}, nullptr, nullptr,
-          &status);
-    } catch (const Glib::Error&) {
-      return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }();
-  return available;
-}
-
-EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options) {
+EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options, MessageBox& messages) {
   auto shared = std::make_shared<SharedContext>(std::move(options));
-  return [shared](BrowserEngine* related) -> std::unique_ptr<BrowserEngine> {
-    return std::make_unique<WebKitEngine>(shared->Get(), dynamic_cast<WebKitEngine*>(related));
+  return [shared, &messages](BrowserEngine* related) -> std::unique_ptr<BrowserEngine> {
+    return std::make_unique<WebKitEngine>(shared->Get(), dynamic_cast<WebKitEngine*>(related),
+                                          messages);
   };
 }
 
@@ -128,17 +28,15 @@ struct WebKitEngine::Callbacks {
   static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     Guarded([&] {
       WebKitEngine& engine = Of(self);
-      const std::weak_ptr<int> alive = engine.alive_;
       if (event == WEBKIT_LOAD_STARTED) {
         engine.in_load_ = true;
         engine.load_failed_ = false;
         engine.failed_uri_.clear();
         engine.title_awaited_ = false;
         engine.last_progress_ = -1;
-        engine.DownloadBegin();
-        if (alive.expired()) return;
-        engine.StatusTextChange("Loading " + engine.LocationURL() + "…");
-        if (alive.expired()) return;
+        if (!engine.Raise(engine.DownloadBegin) ||
+            !engine.Raise(engine.StatusTextChange, "Loading " + engine.LocationURL() + "…"))
+          return;
         // WebKit reports the first progress before the load has started.
         engine.RaiseProgress(webkit_web_view_get_estimated_load_progress(view));
       } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -146,13 +44,10 @@ struct WebKitEngine::Callbacks {
         // WebKit may learn the title only after the finish: wait for it (see Title).
         const gchar* title = webkit_web_view_get_title(view);
         engine.title_awaited_ = !engine.load_failed_ && (title == nullptr || *title == '\0');
-        engine.RaiseProgress(1.0);
-        if (alive.expired()) return;
-        if (!engine.load_failed_) {
-          engine.StatusTextChange("Done");
-          if (alive.expired()) return;
-        }
-        engine.NavigateComplete2();
+        if (!engine.RaiseProgress(1.0)) return;
+        if (!engine.load_failed_ && !engine.Raise(engine.StatusTextChange, std::string("Done")))
+          return;
+        engine.Raise(engine.NavigateComplete2);
       }
     });
   }
@@ -225,11 +120,9 @@ struct WebKitEngine::Callbacks {
                                    gpointer self) {
     Guarded([&] {
       WebKitEngine& engine = Of(self);
-      const std::weak_ptr<int> alive = engine.alive_;
       engine.in_load_ = false;
-      engine.StatusTextChange("The page stopped working");
-      if (alive.expired()) return;
-      engine.NavigateComplete2();
+      if (engine.Raise(engine.StatusTextChange, std::string("The page stopped working")))
+        engine.Raise(engine.NavigateComplete2);
     });
   }
 
@@ -248,19 +141,20 @@ struct WebKitEngine::Callbacks {
     GtkWidget* answer = nullptr;
     Guarded([&] {
       WebKitEngine& engine = Of(self);
-      const std::weak_ptr<int> alive = engine.alive_;
       EngineObject ppDisp{};
       bool Cancel = false;
       Birth this_birth{&engine, {}};
+      bool lives = false;
       {
         struct Restore {
           Birth* outer;
           ~Restore() { birth = outer; }
         } restore{std::exchange(birth, &this_birth)};
-        engine.NewWindow2(ppDisp, Cancel);
+        lives = engine.Raise(engine.NewWindow2, ppDisp, Cancel);
       }
       // The handler may have let pending events run and destroyed anything, this engine
       // included: from here on only the locals are sure to exist.
+      if (Cancel && lives) engine.Raise(engine.StatusTextChange, std::string("Pop-up blocked"));
       WebKitEngine* made = Cancel ? nullptr : dynamic_cast<WebKitEngine*>(ppDisp.engine);
       for (const auto& [child, child_alive] : this_birth.born) {
         if (child_alive.expired()) continue;
@@ -268,10 +162,6 @@ struct WebKitEngine::Callbacks {
         std::optional<std::string> held = std::exchange(child->held_navigation_, std::nullopt);
         // The engine handed over shows the pop-up's page; the others go where they were sent.
         if (child != made && held) child->Navigate(*held);
-      }
-      if (Cancel) {
-        if (!alive.expired()) engine.StatusTextChange("Pop-up blocked");
-        return;
       }
       if (made != nullptr) answer = GTK_WIDGET(made->view_);
     });
@@ -299,13 +189,6 @@ struct WebKitEngine::Callbacks {
     return handled;
   }
 
-  static void PrintFailed(WebKitPrintOperation*, GError* error, gpointer view) {
-    Guarded([&] {
-      ShowError(GTK_WIDGET(view), std::string("Could not print the page: ") +
-                                      (error ? error->message : "unknown error"));
-    });
-  }
-
   struct PendingSave {
     std::function<void(const std::string&)> done;
   };
@@ -322,7 +205,8 @@ struct WebKitEngine::Callbacks {
   }
 };
 
-WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related) {
+WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages)
+    : messages_(messages) {
   GtkWidget* made = related != nullptr ? webkit_web_view_new_with_related_view(related->view_)
                                        : webkit_web_view_new_with_context(context);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(made));
@@ -414,11 +298,11 @@ void WebKitEngine::ExecWB(std::int32_t cmdID, std::int32_t /*cmdexecopt*/) {
   }
 }
 
-void WebKitEngine::RaiseProgress(double fraction) {
+bool WebKitEngine::RaiseProgress(double fraction) {
   const auto percent = static_cast<std::int32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
-  if (percent == last_progress_) return;
+  if (percent == last_progress_) return true;
   last_progress_ = percent;
-  ProgressChange(percent, 100);
+  return Raise(ProgressChange, percent, 100);
 }
 
 std::string WebKitEngine::LocationURL() const {
@@ -446,40 +330,19 @@ void WebKitEngine::SavePage(const std::string& path,
 }
 
 void WebKitEngine::SaveAs() {
-  Gtk::FileChooserDialog dialog("Save Page As", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  if (GtkWindow* parent = ToplevelOf(GTK_WIDGET(view_)))
-    dialog.set_transient_for(*Glib::wrap(parent));
-  dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("_Save", Gtk::RESPONSE_ACCEPT);
-  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
-  dialog.set_do_overwrite_confirmation(true);
-  std::string folder = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
-  if (folder.empty() || !Glib::file_test(folder, Glib::FILE_TEST_IS_DIR))
-    folder = Glib::get_home_dir();
-  dialog.set_current_folder(folder);
   const gchar* title = webkit_web_view_get_title(view_);
-  dialog.set_current_name(SuggestedFileName(title != nullptr ? title : ""));
-
-  const std::weak_ptr<int> alive = alive_;
-  const int response = dialog.run();
-  dialog.hide();
-  // The dialog let events run; the engine may have gone with its window.
-  if (response != Gtk::RESPONSE_ACCEPT || alive.expired()) return;
-  const std::string path = dialog.get_filename();
-  std::shared_ptr<GtkWidget> near(GTK_WIDGET(g_object_ref(view_)), g_object_unref);
-  SavePage(path, [near, path](const std::string& error) {
-    if (!error.empty()) ShowError(near.get(), "Could not save the page as " + path + ": " + error);
+  std::optional<std::string> path;
+  // The dialog lets events run; the engine may go with its window meanwhile.
+  if (!Survives([&] { path = AskWhereToSave(GTK_WIDGET(view_), title != nullptr ? title : ""); }) ||
+      !path)
+    return;
+  SavePage(*path, [&messages = messages_, path = *path](const std::string& error) {
+    if (!error.empty()) ReportSaveFailure(messages, path, error);
   });
 }
 
 void WebKitEngine::Print() {
-  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-  g_signal_connect_data(
-      operation, "failed", G_CALLBACK(Callbacks::PrintFailed), g_object_ref(view_),
-      [](gpointer view, GClosure*) { g_object_unref(view); }, GConnectFlags{});
-  // WebKit keeps the operation alive while it prints; the dialog is modal.
-  webkit_print_operation_run_dialog(operation, ToplevelOf(GTK_WIDGET(view_)));
-  g_object_unref(operation);
+  PrintPage(view_, messages_);
 }
 
 void WebKitEngine::OpenFindPrompt() {

@@ -5,37 +5,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
+#include "browser/engine/web_context.h"
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace nimbrel {
 
 class FindPrompt;
-
-struct WebKitEngineOptions {
-  // Where cookies (SQLite), local storage and the like are kept. Empty: nothing is kept, the
-  // engines run an ephemeral session.
-  std::string data_folder;
-  // Where the HTTP cache is kept.
-  std::string cache_folder;
-};
+class MessageBox;
 
 // Makes engines that share one web context (made on first use), so they share cookies, cache
-// and processes.
-EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options);
-
-// Whether WebKit's web processes run inside the bubblewrap sandbox on this system.
-bool SandboxAvailable();
+// and processes. Their dialogs tell failures through `messages`, which outlives the engines.
+EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options, MessageBox& messages);
 
 class WebKitEngine final : public BrowserEngine {
  public:
   // `related` non-null: the view is made related to it (one page's pop-up of another, so
   // `window.opener` works), sharing its context and settings; otherwise on `context`.
-  WebKitEngine(WebKitWebContext* context, WebKitEngine* related);
+  WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages);
   ~WebKitEngine() override;
 
   Gtk::Widget& widget() override { return *widget_; }
@@ -63,17 +54,31 @@ class WebKitEngine final : public BrowserEngine {
   friend struct Callbacks;
 
   void Connect(const char* signal, GCallback callback);
-  // ProgressChange in percent, once per value.
-  void RaiseProgress(double fraction);
+  // Runs `step`, which may let handlers run (a notification, a modal dialog) and one of them
+  // may destroy this engine. Returns whether the engine still lives; after false nothing of it
+  // may be touched.
+  template <class Step>
+  bool Survives(Step&& step) {
+    const std::weak_ptr<int> alive = alive_;
+    step();
+    return !alive.expired();
+  }
+  // Raises a notification; false when one of its handlers destroyed this engine.
+  template <class Signal, class... Args>
+  bool Raise(Signal& notification, Args&&... args) {
+    return Survives([&] { notification.emit(std::forward<Args>(args)...); });
+  }
+  // ProgressChange in percent, once per value; false as Raise.
+  bool RaiseProgress(double fraction);
   void SaveAs();
   void Print();
 
+  MessageBox& messages_;
   WebKitWebView* view_ = nullptr;
   Gtk::Widget* widget_ = nullptr;  // gtkmm's wrapper, owned by the view
   std::vector<unsigned long> handlers_;
   std::unique_ptr<FindPrompt> find_prompt_;
-  // Handlers may destroy this engine while it raises a notification; callbacks hold a
-  // weak_ptr to this token and stop touching the engine once it has expired.
+  // Expires with the engine: see Survives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   bool in_load_ = false;        // between WebKit's start and finish of a load
