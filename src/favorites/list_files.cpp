@@ -156,43 +156,6 @@ void SplitItems(std::string_view text, const std::function<void(const std::strin
   }
 }
 
-// The length of the valid UTF-8 sequence at the start of `rest`, or 0 when none starts there.
-std::size_t ValidSequenceLength(std::string_view rest) {
-  const auto byte = [rest](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-
-  // The second byte's range shuts out overlong forms, surrogates and code points past U+10FFFF.
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead == 0xE0) {
-    length = 3;
-    low = 0xA0;
-  } else if (lead == 0xED) {
-    length = 3;
-    high = 0x9F;
-  } else if (lead >= 0xE1 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead == 0xF0) {
-    length = 4;
-    low = 0x90;
-  } else if (lead == 0xF4) {
-    length = 4;
-    high = 0x8F;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    length = 4;
-  } else {
-    return 0;
-  }
-  if (rest.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
-
 }  // namespace
 
 void ReadItems(const std::string& path, const std::function<void(const std::string&)>& receiver) {
@@ -261,19 +224,9 @@ void ClearFavorites(std::vector<std::string>& list, const std::string& path) {
 }
 
 std::string DisplayText(const std::string& bytes) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-  std::string shown;
-  shown.reserve(bytes.size());
-  const std::string_view text = bytes;
-  for (std::size_t at = 0; at < text.size();) {
-    if (const std::size_t length = ValidSequenceLength(text.substr(at)); length > 0) {
-      shown.append(text.substr(at, length));
-      at += length;
-    } else {
-      shown.append(kReplacement);
-      ++at;
-    }
-  }
+  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+  std::string shown = valid;
+  g_free(valid);
   return shown;
 }
 

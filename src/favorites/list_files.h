@@ -39,7 +39,7 @@ void SaveListBox(const std::string& Directory, const std::vector<std::string>& t
 void ClearFavorites(std::vector<std::string>& list, const std::string& path);
 
 // The entry as a widget can show it: valid UTF-8 unchanged, each byte that is not part of a
-// valid UTF-8 sequence replaced by U+FFFD.
+// valid UTF-8 sequence replaced by U+FFFD, and so is a NUL byte, which would cut the text short.
 std::string DisplayText(const std::string& bytes);
 
 }  // namespace nimbrel

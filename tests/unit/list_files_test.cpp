@@ -467,6 +467,7 @@ TEST(DisplayTextTest, ValidUtf8UnchangedEachInvalidByteReplaced) {
       {"\xed\xa0\x80", r + r + r},          // surrogate
       {"\xf4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
       {"\xf8\x88\x80\x80\x80", r + r + r + r + r},
+      {std::string("a\0b", 3), "a" + r + "b"},  // a widget's text would end at the NUL
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.bytes;
 }

@@ -1,5 +1,6 @@
 #include "browser/engine/address.h"
 
+#include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -106,21 +107,14 @@ std::string HomeFolder() {
   return "/";
 }
 
-// The few characters that would end or change a file path inside an address.
-std::string PercentEncodePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7f || c == '%' || c == '#' || c == '?') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0f];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+// The file:// address of an absolute path, with what would end or change the path inside an
+// address percent-encoded.
+std::string FileAddress(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return "file://" + path;  // not absolute: never asked for
+  std::string address = uri;
+  g_free(uri);
+  return address;
 }
 
 }  // namespace
@@ -129,13 +123,13 @@ std::string InterpretAddress(const std::string& text) {
   const std::string_view t = Trim(text);
   if (t.empty() || HasScheme(t)) return std::string(t);
 
-  if (t.front() == '/') return "file://" + PercentEncodePath(t);
+  if (t.front() == '/') return FileAddress(std::string(t));
   if (t == "~" || t.substr(0, 2) == "~/") {
     std::string home = HomeFolder();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     if (home == "/") home.clear();
     const std::string path = home + std::string(t.substr(1));
-    return "file://" + PercentEncodePath(path.empty() ? "/" : path);
+    return FileAddress(path.empty() ? "/" : path);
   }
 
   if (HasBlank(t)) return std::string(t);

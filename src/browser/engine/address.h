@@ -13,7 +13,8 @@ namespace nimbrel {
 //   - "localhost", an IPv4 address or a bracketed IPv6 address ("[::1]"), each with an optional
 //     port and path, gets "http://";
 //   - a path starting with "/" or "~/" (or "~" alone) becomes a file:// address, with "~" as the
-//     home folder ($HOME) and spaces, '%', '#' and '?' percent-encoded;
+//     home folder ($HOME) and what a path may not hold inside an address (blanks, '%', '#',
+//     '?', bytes outside ASCII) percent-encoded;
 //   - other text with no blanks whose host part has an inner dot ("example.com",
 //     "www.debian.org/doc") gets "https://";
 //   - anything else (empty text, text with blanks, a single word) comes back as it is, for
