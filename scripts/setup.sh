@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
-  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev
+  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # Liberation Sans stands in for Arial, which the window design names.

@@ -63,9 +63,10 @@ TEST(HttpServerTest, ServesRoutesAndLogsRequests) {
     std::string ending;
   } cases[] = {
       {"GET /a.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", "\r\n\r\n<p>a</p>"},
-      {"GET /a.html?v=2 HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "<p>a</p>"},
-      {"GET /missing HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "not found: /missing"},
-      {"POST /echo?q=1 HTTP/1.1\r\nX-Test:  hello \r\nContent-Length: 4\r\n\r\nbody",
+      {"GET /a.html?v=2 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", "<p>a</p>"},
+      {"GET /missing HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404 Not Found", "not found: /missing"},
+      {"POST /echo?q=1 HTTP/1.1\r\nHost: x\r\nX-Test:  hello \r\nContent-Length: 4\r\n\r\n"
+       "body",
        "HTTP/1.1 200 OK", "POST /echo q=1 hello body"},
   };
   for (const auto& c : cases) {
@@ -74,7 +75,8 @@ TEST(HttpServerTest, ServesRoutesAndLogsRequests) {
     ASSERT_GE(answer.size(), c.ending.size()) << answer;
     EXPECT_EQ(answer.substr(answer.size() - c.ending.size()), c.ending) << answer;
   }
-  EXPECT_NE(Exchange(server.port(), "GET /echo HTTP/1.1\r\n\r\n").find("\r\nSet-Cookie: k=v\r\n"),
+  EXPECT_NE(Exchange(server.port(), "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n")
+                .find("\r\nSet-Cookie: k=v\r\n"),
             std::string::npos);
 
   EXPECT_EQ(server.Requests(),

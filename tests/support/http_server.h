@@ -1,9 +1,8 @@
-// A tiny HTTP/1.1 server on 127.0.0.1 for tests: fixed pages or pages made by a function,
-// 404 for anything else, and a log of what was asked. It runs on its own thread from the
-// constructor to the destructor, one response per connection.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed pages or pages made by a function,
+// 404 for anything else, and a log of what was asked. It runs on a thread and main context of
+// its own from the constructor to the destructor, one response per connection.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -61,18 +60,15 @@ class HttpServer {
   int RequestCount(const std::string& path) const;
 
  private:
-  struct Connection;
-  void Serve();
-  bool ServeConnection(Connection& connection);  // true when the connection is done
+  struct Loop;  // what lives on the server's thread
+  // Logs the request and makes its response; runs on the server thread.
   HttpResponse Respond(const HttpRequest& request);
 
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};  // a pipe: the destructor writes to end the server loop
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Handler> routes_;
   std::vector<HttpRequest> received_;
+  Loop* loop_ = nullptr;  // set while the thread runs
   std::thread thread_;
 };
 
