@@ -2,7 +2,8 @@
 // argv[1], and nothing else. It keeps WebKit's defaults except where the browser changes them,
 // so the difference measured is the browser's own: a persistent website data manager with
 // folders under the user's data and cache folders, cookies in SQLite, the web process sandbox
-// when bubblewrap works, and scripts allowed to open windows.
+// when bubblewrap works, and scripts allowed to open windows. A page's pop-up gets a window of
+// its own, shown at once, as the browser gives it one.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -49,6 +50,18 @@ WebKitWebContext* MakeContext() {
   return context;
 }
 
+// A page's window.open: a window of the same size with a view related to the page's, shown at
+// once, as the browser shows its pop-up windows.
+GtkWidget* CreatePopup(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+  GtkWidget* popup = webkit_web_view_new_with_related_view(view);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  gtk_container_add(GTK_CONTAINER(window), popup);
+  g_signal_connect(popup, "create", G_CALLBACK(CreatePopup), nullptr);
+  gtk_widget_show_all(window);
+  return popup;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +75,8 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new_with_context(context);
   webkit_settings_set_javascript_can_open_windows_automatically(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
+
+  g_signal_connect(view, "create", G_CALLBACK(CreatePopup), nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);

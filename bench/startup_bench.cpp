@@ -2,8 +2,10 @@
 // how much memory its process tree holds then, next to a bare WebKitGTK window loading the same
 // page. Neither program knows it is measured: the driver serves the page from 127.0.0.1, and the
 // page's onload asks the same server for /loaded; its arrival is the end of the start-up.
+// With --popup the start page opens a pop-up from its onload, and what is measured is how long
+// after the start page's onload the pop-up's own onload comes (/popup-loaded).
 //
-// Runs under an X server: xvfb-run -a startup_bench [--rounds N] [--no-compositing] [--help]
+// Runs under an X server: xvfb-run -a startup_bench [--rounds N] [--popup] [--help]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -47,14 +49,16 @@ struct Options {
   int rounds = 5;
   int warmup = 1;
   bool no_compositing = false;
+  bool popup = false;    // the start page opens a pop-up; measure its onload
   bool verbose = false;  // list each process of the tree with its PSS
   bool help = false;
   int timeout_s = 30;  // for one launch to reach onload
 };
 
 struct Sample {
-  double ms = 0;      // process start to /loaded
-  double pss_mb = 0;  // PSS of the process tree after settling, MiB
+  double ms = 0;        // process start to /loaded
+  double popup_ms = 0;  // /loaded to /popup-loaded (with --popup)
+  double pss_mb = 0;    // PSS of the process tree after settling, MiB
   int processes = 0;
 };
 
@@ -86,31 +90,35 @@ std::vector<std::string> PrepareBare(const fs::path&, const std::string& url,
   return {binary, url};
 }
 
-// Start-page arrivals: the server thread records when /loaded came in.
+// Onload arrivals: the server thread records when each report (/loaded, /popup-loaded) first
+// came in.
 class Arrivals {
  public:
   void Reset() {
     std::lock_guard lock(mutex_);
-    loaded_.reset();
+    arrived_.clear();
   }
-  void Record() {
+  void Record(const std::string& report) {
     {
       std::lock_guard lock(mutex_);
-      if (!loaded_) loaded_ = Clock::now();
+      arrived_.emplace(report, Clock::now());
     }
     changed_.notify_all();
   }
-  // The arrival time, if it comes within `limit`.
-  std::optional<Clock::time_point> WaitFor(std::chrono::milliseconds limit) {
+  // The arrival time of `report`, if it comes within `limit`.
+  std::optional<Clock::time_point> WaitFor(const std::string& report,
+                                           std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, limit, [&] { return loaded_.has_value(); });
-    return loaded_;
+    changed_.wait_for(lock, limit, [&] { return arrived_.count(report) > 0; });
+    const auto found = arrived_.find(report);
+    if (found == arrived_.end()) return std::nullopt;
+    return found->second;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<Clock::time_point> loaded_;
+  std::map<std::string, Clock::time_point> arrived_;
 };
 
 // Parent of every process, from /proc/<pid>/stat (the field after the command's closing ')').
@@ -309,18 +317,26 @@ Sample Launch(const Program& program, const std::string& url, Arrivals& arrivals
                       Tail(log, 2000));
   };
 
-  std::optional<Clock::time_point> loaded;
   const auto deadline = started + std::chrono::seconds(options.timeout_s);
-  while (!(loaded = arrivals.WaitFor(
-               std::chrono::duration_cast<std::chrono::milliseconds>(kPollStep)))) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      tree.Reaped();
-      throw fail("exited before the start page loaded (" + Ending(status) + ")");
+  // The arrival of `report`, while the program runs and the deadline has not passed.
+  auto await = [&](const std::string& report, const std::string& page) {
+    std::optional<Clock::time_point> arrived;
+    while (!(arrived = arrivals.WaitFor(
+                 report, std::chrono::duration_cast<std::chrono::milliseconds>(kPollStep)))) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        tree.Reaped();
+        throw fail("exited before the " + page + " loaded (" + Ending(status) + ")");
+      }
+      if (Clock::now() > deadline)
+        throw fail("the " + page + " did not load within " + std::to_string(options.timeout_s) +
+                   " s");
     }
-    if (Clock::now() > deadline)
-      throw fail("the start page did not load within " + std::to_string(options.timeout_s) + " s");
-  }
+    return *arrived;
+  };
+  const Clock::time_point loaded = await("/loaded", "start page");
+  const std::optional<Clock::time_point> popup_loaded =
+      options.popup ? std::optional(await("/popup-loaded", "pop-up")) : std::nullopt;
 
   std::this_thread::sleep_for(kSettleTime);
   if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -328,7 +344,9 @@ Sample Launch(const Program& program, const std::string& url, Arrivals& arrivals
     throw fail("exited while settling");
   }
   Sample sample;
-  sample.ms = std::chrono::duration<double, std::milli>(*loaded - started).count();
+  sample.ms = std::chrono::duration<double, std::milli>(loaded - started).count();
+  if (popup_loaded)
+    sample.popup_ms = std::chrono::duration<double, std::milli>(*popup_loaded - loaded).count();
   long kib = 0;
   for (pid_t p : DescendantsOf(getpid())) {
     const long pss = PssKiB(p);
@@ -379,6 +397,8 @@ Options ParseOptions(int argc, char** argv) {
       options.timeout_s = ParseCount(arg, i + 1 < argc ? argv[++i] : nullptr, 1);
     else if (arg == "--no-compositing")
       options.no_compositing = true;
+    else if (arg == "--popup")
+      options.popup = true;
     else if (arg == "--verbose")
       options.verbose = true;
     else if (arg == "--help")
@@ -391,11 +411,13 @@ Options ParseOptions(int argc, char** argv) {
 
 constexpr const char* kUsage =
     "usage: xvfb-run -a startup_bench [--rounds N] [--warmup N] [--timeout S] [--no-compositing]\n"
-    "                     [--verbose] [--help]\n"
+    "                     [--popup] [--verbose] [--help]\n"
     "  --rounds N        measured rounds, each launching both programs (default 5)\n"
     "  --warmup N        unmeasured rounds first, to fill the file cache (default 1)\n"
     "  --timeout S       seconds one launch may take to load its page (default 30)\n"
     "  --no-compositing  run both with WEBKIT_DISABLE_COMPOSITING_MODE=1\n"
+    "  --popup           the start page opens a pop-up from its onload: also measure how long\n"
+    "                    after the start page's onload the pop-up's onload comes\n"
     "  --verbose         list the processes of each launch with their PSS\n";
 
 // The page's onload reports itself to the server that sent it.
@@ -404,6 +426,22 @@ constexpr const char* kStartPage =
     "<html><head><meta charset=\"utf-8\"><title>Start</title></head>\n"
     "<body onload=\"fetch('/loaded', {cache: 'no-store'})\">\n"
     "<h1>Start page</h1><p>A small local page for the start-up benchmark.</p>\n"
+    "</body></html>\n";
+
+// The start page of --popup: its onload reports itself, then opens a pop-up, which reports its
+// own onload.
+constexpr const char* kOpenerPage =
+    "<!DOCTYPE html>\n"
+    "<html><head><meta charset=\"utf-8\"><title>Start</title></head>\n"
+    "<body onload=\"fetch('/loaded', {cache: 'no-store'}); "
+    "window.open('/popup.html', 'pop', 'width=400,height=300')\">\n"
+    "<h1>Start page</h1><p>A small local page that opens a pop-up.</p>\n"
+    "</body></html>\n";
+constexpr const char* kPopupPage =
+    "<!DOCTYPE html>\n"
+    "<html><head><meta charset=\"utf-8\"><title>Pop-up</title></head>\n"
+    "<body onload=\"fetch('/popup-loaded', {cache: 'no-store'})\">\n"
+    "<h1>Pop-up</h1><p>Opened by the start page.</p>\n"
     "</body></html>\n";
 
 }  // namespace
@@ -441,16 +479,19 @@ int main(int argc, char** argv) {
   try {
     Arrivals arrivals;
     nimbrel::test::HttpServer server;
-    server.Route("/start.html", "text/html", kStartPage);
-    server.Route("/loaded", [&](const nimbrel::test::HttpRequest&) {
-      arrivals.Record();
-      return nimbrel::test::HttpResponse{204, "text/plain", "", {}};
-    });
+    server.Route("/start.html", "text/html", options.popup ? kOpenerPage : kStartPage);
+    server.Route("/popup.html", "text/html", kPopupPage);
+    for (const char* report : {"/loaded", "/popup-loaded"})
+      server.Route(report, [&arrivals, report](const nimbrel::test::HttpRequest&) {
+        arrivals.Record(report);
+        return nimbrel::test::HttpResponse{204, "text/plain", "", {}};
+      });
     const std::string url = server.Url("/start.html");
 
     std::cout << "start page " << url << ", compositing "
               << (options.no_compositing ? "off (WEBKIT_DISABLE_COMPOSITING_MODE=1)" : "default")
-              << ", " << options.warmup << " warm-up + " << options.rounds << " rounds\n";
+              << (options.popup ? ", opens a pop-up" : "") << ", " << options.warmup
+              << " warm-up + " << options.rounds << " rounds\n";
     std::vector<std::vector<Sample>> samples(programs.size());
     for (int round = -options.warmup; round < options.rounds; ++round) {
       // Alternate which goes first, so neither always runs on the other's leftovers.
@@ -458,9 +499,11 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < programs.size(); ++k) {
         const std::size_t which = swap ? programs.size() - 1 - k : k;
         const Sample s = Launch(programs[which], url, arrivals, options);
-        std::printf("%-8s %-12s %8.0f ms %8.1f MiB  %d processes\n",
+        std::printf("%-8s %-12s %8.0f ms %8.1f MiB  %d processes",
                     round < 0 ? "warm-up" : ("round " + std::to_string(round + 1)).c_str(),
                     programs[which].name.c_str(), s.ms, s.pss_mb, s.processes);
+        if (options.popup) std::printf("  pop-up %6.0f ms", s.popup_ms);
+        std::printf("\n");
         std::fflush(stdout);
         if (round >= 0) samples[which].push_back(s);
       }
@@ -480,6 +523,17 @@ int main(int argc, char** argv) {
     const double memory_ratio = Summarize(samples[0], &Sample::pss_mb).median /
                                 Summarize(samples[1], &Sample::pss_mb).median;
     std::printf("\nnimbrel/bare (medians): time %.2f, memory %.2f\n", time_ratio, memory_ratio);
+    if (options.popup) {
+      std::printf("\n%-12s %36s\n", "", "start page's onload to pop-up's (ms)");
+      std::printf("%-12s %8s %8s %8s\n", "", "median", "min", "max");
+      for (std::size_t k = 0; k < programs.size(); ++k) {
+        const Summary p = Summarize(samples[k], &Sample::popup_ms);
+        std::printf("%-12s %8.0f %8.0f %8.0f\n", programs[k].name.c_str(), p.median, p.min, p.max);
+      }
+      std::printf("nimbrel/bare (medians): pop-up %.2f\n",
+                  Summarize(samples[0], &Sample::popup_ms).median /
+                      Summarize(samples[1], &Sample::popup_ms).median);
+    }
   } catch (const std::exception& e) {
     std::cerr << "startup_bench: " << e.what() << "\n";
     return 1;

@@ -2,6 +2,9 @@
 
 #include <gdkmm/cursor.h>
 
+#include <map>
+#include <utility>
+
 #include "platform/app_icon.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
@@ -75,12 +78,29 @@ ClickArea::ClickArea() {
   set_visible_window(false);
 }
 
+namespace {
+
+// The pictures decoded so far, by artwork and drawn size (0 x 0 for the natural size). Every window
+// shows the same few pictures: each is decoded and scaled once, not again for each new window.
+// Shared pixbufs are never changed.
+Glib::RefPtr<Gdk::Pixbuf> Decoded(const std::string& artwork, int width_px = 0, int height_px = 0) {
+  static std::map<std::pair<std::string, std::pair<int, int>>, Glib::RefPtr<Gdk::Pixbuf>> decoded;
+  auto& pixbuf = decoded[{artwork, {width_px, height_px}}];
+  if (!pixbuf)
+    pixbuf = width_px > 0
+                 ? Decoded(artwork)->scale_simple(width_px, height_px, Gdk::INTERP_BILINEAR)
+                 : Artwork(artwork);
+  return pixbuf;
+}
+
+}  // namespace
+
 Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip)
-    : original_(Artwork(artwork)), drawn_(drawn) {
+    : artwork_(artwork), drawn_(drawn) {
   // A window of its own, so that the picture can carry its own pointer.
   set_visible_window(true);
   set_tooltip_text(tooltip);
-  image_.set(original_);
+  image_.set(Decoded(artwork_));
   add(image_);
 }
 
@@ -90,7 +110,7 @@ void Picture::SetPointer(Gdk::CursorType pointer) {
 
 void Picture::SetDrawnSize(int width_px, int height_px) {
   if (drawn_ == Drawn::Stretched && width_px > 0 && height_px > 0)
-    image_.set(original_->scale_simple(width_px, height_px, Gdk::INTERP_BILINEAR));
+    image_.set(Decoded(artwork_, width_px, height_px));
 }
 
 void Picture::on_realize() {

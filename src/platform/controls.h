@@ -73,7 +73,7 @@ class Picture : public Clickable {
   void on_realize() override;
 
  private:
-  Glib::RefPtr<Gdk::Pixbuf> original_;
+  std::string artwork_;
   Drawn drawn_;
   Gtk::Image image_;
   std::optional<Gdk::CursorType> pointer_;

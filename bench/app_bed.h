@@ -1,0 +1,58 @@
+// A whole application for the benchmarks, as the window tests make it: real windows, fake
+// engines, a scripted message box and temporary folders.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app.h"
+#include "platform/settings_store.h"
+#include "support/fake_engine.h"
+#include "support/scripted_message_box.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace nimbrel::bench {
+
+// A favorites file of `entries` addresses of a typical length, one per CR LF line.
+inline std::string FavoritesFile(int entries) {
+  std::string file;
+  for (int i = 0; i < entries; ++i)
+    file += "http://127.0.0.1:8080/pages/favorite-" + std::to_string(i) + ".html\r\n";
+  return file;
+}
+
+// A whole application with the same favorites file in both folders; its main window started.
+class Bed {
+ public:
+  explicit Bed(int entries) {
+    std::filesystem::create_directories(home_ / "app");
+    std::filesystem::create_directories(home_ / "work");
+    const std::string file = FavoritesFile(entries);
+    home_.Write("app/favorites.fav", file);
+    home_.Write("work/favorites.fav", file);
+    app_ = std::make_unique<Application>(
+        Services{engines_.factory(), messages_, store_,
+                 Folders{home_ / "app", [this] { return home_ / "work"; }}});
+    app_->Start();
+    test::RunPending();
+  }
+  ~Bed() {
+    app_.reset();
+    test::RunPending();
+  }
+  Application& app() { return *app_; }
+  test::FakeEngines& engines() { return engines_; }
+  // Problems the windows reported; a sound run has none.
+  std::size_t Reports() const { return messages_.shown().size(); }
+
+ private:
+  test::TempDir home_;
+  test::ScriptedMessageBox messages_;
+  SettingsStore store_{home_ / "config"};
+  test::FakeEngines engines_;
+  std::unique_ptr<Application> app_;
+};
+
+}  // namespace nimbrel::bench
