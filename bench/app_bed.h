@@ -1,6 +1,9 @@
 // A whole application for the benchmarks, as the window tests make it: real windows, fake
-// engines, a scripted message box and temporary folders.
+// engines, a scripted message box and temporary folders; and the benchmarks' main.
 #pragma once
+
+#include <benchmark/benchmark.h>
+#include <gtkmm/main.h>
 
 #include <filesystem>
 #include <memory>
@@ -54,5 +57,15 @@ class Bed {
   test::FakeEngines engines_;
   std::unique_ptr<Application> app_;
 };
+
+// The benchmarks' main: Google Benchmark's options, then GTK's, then every benchmark asked for.
+inline int RunBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Gtk::Main kit(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace nimbrel::bench

@@ -2,7 +2,6 @@
 // saving it when the window is unloaded, and filling a browser window's quick list from it.
 // Real windows under X, fake engines, temporary folders.
 #include <benchmark/benchmark.h>
-#include <gtkmm/main.h>
 
 #include "app_bed.h"
 #include "browser/form1.h"
@@ -74,10 +73,5 @@ BENCHMARK(BM_BrowserWindowQuickList)->Arg(0)->Arg(kEntries)->Unit(benchmark::kMi
 }  // namespace nimbrel::bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Gtk::Main kit(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return nimbrel::bench::RunBenchmarks(argc, argv);
 }

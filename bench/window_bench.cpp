@@ -1,7 +1,6 @@
 // What a new browser window costs: built, loaded, shown and drawn once, whether the user asked
 // for it or a page's pop-up did. Real windows under X, fake engines, temporary folders.
 #include <benchmark/benchmark.h>
-#include <gtkmm/main.h>
 
 #include <chrono>
 
@@ -72,10 +71,5 @@ BENCHMARK(BM_PopupWindowShown)->Unit(benchmark::kMillisecond);
 }  // namespace nimbrel::bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Gtk::Main kit(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return nimbrel::bench::RunBenchmarks(argc, argv);
 }
