@@ -131,20 +131,25 @@ void frmFavorites::Form_Load() {
   Timer1.Start(sigc::mem_fun(*this, &frmFavorites::Timer1_Timer));
 }
 
-void frmFavorites::Form_Unload() {
-  Timer1.Stop();
+bool frmFavorites::Form_Unload() {
   const std::string path = FilePath(app_.folders().working());
   try {
     SaveListBox(path, Entries());
   } catch (const Failure& failure) {
-    app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
+    // The list exists nowhere else: losing it is the user's choice.
+    const int answer =
+        app_.messages().Show(std::string(failure.what()) + "\n\nClose without saving?",
+                             Buttons::YesNo, Icon::Question, kAppTitle);
+    if (answer != IDYES) return false;
   }
+  Timer1.Stop();
+  return true;
 }
 
 std::vector<std::string> frmFavorites::Entries() const {
   std::vector<std::string> entries;
   entries.reserve(list_->children().size());
-  for (const auto& row : list_->children()) entries.push_back(row.get_value(columns_.raw));
+  for (const auto& row : list_->children()) entries.push_back(row.get_value(columns_.raw).bytes);
   return entries;
 }
 
@@ -171,7 +176,7 @@ void frmFavorites::SetListIndex(int index) {
 
 void frmFavorites::AddEntry(const std::string& bytes) {
   auto row = *list_->append();
-  row[columns_.raw] = bytes;
+  row[columns_.raw] = EntryBytes{bytes};
   row[columns_.shown] = DisplayText(bytes);
 }
 
