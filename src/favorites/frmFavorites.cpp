@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app.h"
 #include "browser/form1.h"
@@ -118,7 +120,9 @@ void frmFavorites::Form_Load() {
   set_title(kCaption);
   const std::string path = FilePath(app_.folders().working());
   std::vector<std::string> entries;
-  if (!FileExists(path)) {
+  // Only where nothing is there: a pipe or a device under the name is refused by the reader.
+  std::error_code lookup;
+  if (!FileExists(path) && !std::filesystem::exists(path, lookup)) {
     CreateFavoritesFile(path);
     entries.push_back(kDefaultSiteAddress + "/");
   } else {

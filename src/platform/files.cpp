@@ -59,8 +59,11 @@ std::string SystemReason(int error) {
   return std::generic_category().message(error);
 }
 
+[[noreturn]] void ThrowSaveFailure(const std::string& path, const std::string& reason) {
+  throw Failure("Cannot save \"" + path + "\": " + reason);
+}
 [[noreturn]] void ThrowSaveFailure(const std::string& path, int error) {
-  throw Failure("Cannot save \"" + path + "\": " + SystemReason(error));
+  ThrowSaveFailure(path, SystemReason(error));
 }
 
 // Temporary files are hidden, beside the target, named ".<name>." and six letters or digits.
@@ -210,13 +213,16 @@ void ReplaceFile(const std::string& target, std::string_view content, mode_t new
   const std::string name = path.substr(folder_prefix.size());
   const std::string temp_prefix = folder_prefix + TempPrefix(name);
 
-  RemoveStaleTemporaries(folder, name);
-
   struct stat previous {};
   std::optional<mode_t> keep_mode;
-  if (::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
-    keep_mode = previous.st_mode & 07777;
+  if (::stat(path.c_str(), &previous) == 0) {
+    // A pipe or a device (a link to /dev/zero, say) is never put aside for a file.
+    if (!S_ISREG(previous.st_mode) && !S_ISDIR(previous.st_mode))
+      ThrowSaveFailure(target, "not a regular file");
+    if (S_ISREG(previous.st_mode)) keep_mode = previous.st_mode & 07777;
+  }
 
+  RemoveStaleTemporaries(folder, name);
   std::optional<TempFile> temp;
   if (!WriteUnnamed(folder, temp_prefix, content, keep_mode, new_mode, target, temp))
     WriteNamed(temp_prefix, content, keep_mode, new_mode, target, temp);

@@ -32,8 +32,8 @@ FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string& 
 // is written to an unnamed file where the file system allows it, reaches the disk, and only then
 // gets a name and is renamed over the target; temporary files that an interrupted save of the
 // same file left behind are removed first. A file that is replaced keeps its permissions; a new
-// one gets `new_mode` less the umask. Throws Failure ("Cannot save "<target>": <reason>"); the
-// previous file then stays whole.
+// one gets `new_mode` less the umask. A pipe, a device or a socket is never replaced. Throws
+// Failure ("Cannot save "<target>": <reason>"); the previous file then stays whole.
 void ReplaceFile(const std::string& target, std::string_view content, mode_t new_mode = 0644);
 
 }  // namespace nimbrel

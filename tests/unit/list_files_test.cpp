@@ -502,6 +502,23 @@ TEST(Writers, ALinkStaysALinkAndItsTargetIsReplacedInItsOwnFolder) {
   EXPECT_EQ(dir.Read("work/made-later.fav"), "\r\n");
 }
 
+TEST(WriterFailures, APipeOrALinkToOneIsNeverReplaced) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    TempDir dir;
+    FifoWatchdog fifo({dir / "pipe"});
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_symlink("pipe", dir / "favorites.fav");
+    for (const std::string& path : {dir / "pipe", dir / "favorites.fav"}) {
+      const std::optional<std::string> reason = FailureReason([&] { writer.write(path); });
+      ASSERT_TRUE(reason.has_value()) << path;
+      EXPECT_NE(reason->find("not a regular file"), std::string::npos) << *reason;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"pipe", "favorites.fav"}));
+  }
+}
+
 TEST(WriterFailures, ALinkLoopThrowsAndChangesNothing) {
   TempDir dir;
   std::filesystem::create_symlink("b.fav", dir / "a.fav");
