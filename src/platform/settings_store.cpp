@@ -197,6 +197,8 @@ void SettingsStore::SaveSetting(const std::string& app, const std::string& secti
   gsize length = 0;
   gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
   const std::unique_ptr<gchar, decltype(&g_free)> owned(data, &g_free);
+  // A file the store would refuse to read back is not written.
+  if (length > kStoreCap) fail("the settings would be larger than 1 MiB");
   ReplaceFile(path, std::string_view(data, length), 0600);
 }
 
