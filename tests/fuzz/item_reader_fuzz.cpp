@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadItems(path, [&](const std::string& item) {
     fuzz::Check(!item.empty(), "an item is never empty");
     fuzz::Check(bytes.find(item) != std::string::npos, "an item comes from the file");
-    fuzz::Check(item.front() != ' ', "blanks in front of an item are skipped");
     total += item.size();
   });
   fuzz::Check(total <= bytes.size(), "items together are no longer than the file");

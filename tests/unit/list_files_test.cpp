@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure.h"
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace nimbrel {
 namespace {
 
+using test::FailureReason;
 using test::FifoWatchdog;
 using test::TempDir;
 using Strings = std::vector<std::string>;
@@ -47,16 +49,6 @@ std::set<std::string> Names(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// The reason of the Failure that `action` throws, or nothing when it throws none.
-std::optional<std::string> FailureReason(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return std::nullopt;
 }
 
 // Checks that `action` throws a Failure whose reason names `path` and the cause.

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/failure.h"
+#include "support/failure.h"
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
@@ -77,16 +78,6 @@ TEST(SettingsStore, DamagedOrUnreadableFilesReadAsNothingStored) {
   TempDir root;
   std::filesystem::create_directories(root / (kApp + "/settings.ini"));  // a folder, not a file
   EXPECT_EQ(SettingsStore(root.path()).GetSetting(kApp, "Settings", "Start-Up Page", "d"), "d");
-}
-
-// The reason of the Failure that `action` throws, or nothing when it throws none.
-std::optional<std::string> FailureReason(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return std::nullopt;
 }
 
 TEST(SettingsStore, AFileThereButUnreadableIsNeverReplaced) {
