@@ -9,6 +9,9 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # Fuzzing and the sanitizer build (scripts/fuzz.sh, scripts/test.sh): clang, its runtimes for
+  # -fsanitize=fuzzer,address,undefined, and llvm-symbolizer for readable reports.
+  clang libclang-rt-14-dev llvm-14
   # Liberation Sans stands in for Arial, which the window design names.
   fonts-liberation2 fonts-dejavu-core
 )

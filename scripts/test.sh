@@ -18,4 +18,33 @@ done
 [ -s "$display_file" ] || { echo "Xvfb did not report its display" >&2; exit 1; }
 export DISPLAY=":$(cat "$display_file")"
 
+# The whole suite (no arguments) also runs the checks built with clang: each fuzz target for 30 s,
+# then the unit and window tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (gcc 12's sanitizer build miscompiles two window tests). Their failure fails the script, after
+# CTest's summary, which always comes last.
+clang_checks() {
+  scripts/fuzz.sh 30 || return 1
+  cmake --build build-clang -j"$(nproc)" --target unit_tests window_tests || return 1
+  local home
+  home=$(mktemp -d)
+  local failed=0
+  for tests in unit_tests window_tests; do
+    echo "Under AddressSanitizer and UndefinedBehaviorSanitizer: $tests"
+    # GTK keeps memory to the end on purpose, so leaks are looked for in the unit tests only.
+    local leaks=1
+    [ "$tests" = unit_tests ] || leaks=0
+    env ASAN_OPTIONS="detect_leaks=$leaks" UBSAN_OPTIONS=print_stacktrace=1 \
+      XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+      NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none \
+      "build-clang/tests/$tests" --gtest_brief=1 || failed=1
+  done
+  rm -rf "$home"
+  return "$failed"
+}
+checks_failed=0
+if (($# == 0)); then
+  clang_checks || { checks_failed=1; echo "The fuzz or sanitizer checks FAILED (above)." >&2; }
+fi
+
 ctest --test-dir build --output-on-failure -j2 "$@"
+exit "$checks_failed"

@@ -46,6 +46,9 @@ void Application::UnloadBrowserWindow(form1& window) {
   auto it = std::find_if(windows_.begin(), windows_.end(),
                          [&](const auto& w) { return w.get() == &window; });
   if (it == windows_.end()) return;
+  // The favorites window goes first: when its list cannot be saved and the user keeps it, this
+  // window stays open too.
+  if (favorites_ && !UnloadFavorites()) return;
   auto doomed = *it;
   windows_.erase(it);
   doomed->Form_Unload();
@@ -89,13 +92,13 @@ frmFavorites& Application::favorites() {
   return *favorites_;
 }
 
-void Application::UnloadFavorites() {
-  if (!favorites_) return;
-  auto doomed = favorites_;
-  favorites_ = nullptr;
-  doomed->Form_Unload();
-  Bury(doomed);
+bool Application::UnloadFavorites() {
+  if (!favorites_) return true;
+  const auto saving = favorites_;  // alive while its question is open
+  if (!saving->Form_Unload()) return false;
+  Bury(favorites_);
   CheckEnd();
+  return true;
 }
 
 frmhelp& Application::help() {

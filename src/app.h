@@ -60,7 +60,9 @@ class Application {
 
   frmFavorites& favorites();
   bool FavoritesLoaded() const { return favorites_ != nullptr; }
-  void UnloadFavorites();
+  // Saves the favorites window's list and unloads it; false when the save failed and the user
+  // chose to keep the window.
+  bool UnloadFavorites();
 
   frmhelp& help();
   bool HelpLoaded() const { return help_ != nullptr; }

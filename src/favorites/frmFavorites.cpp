@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app.h"
 #include "browser/form1.h"
@@ -118,7 +120,9 @@ void frmFavorites::Form_Load() {
   set_title(kCaption);
   const std::string path = FilePath(app_.folders().working());
   std::vector<std::string> entries;
-  if (!FileExists(path)) {
+  // Only where nothing is there: a pipe or a device under the name is refused by the reader.
+  std::error_code lookup;
+  if (!FileExists(path) && !std::filesystem::exists(path, lookup)) {
     CreateFavoritesFile(path);
     entries.push_back(kDefaultSiteAddress + "/");
   } else {
@@ -131,20 +135,25 @@ void frmFavorites::Form_Load() {
   Timer1.Start(sigc::mem_fun(*this, &frmFavorites::Timer1_Timer));
 }
 
-void frmFavorites::Form_Unload() {
-  Timer1.Stop();
+bool frmFavorites::Form_Unload() {
   const std::string path = FilePath(app_.folders().working());
   try {
     SaveListBox(path, Entries());
   } catch (const Failure& failure) {
-    app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
+    // The list exists nowhere else: losing it is the user's choice.
+    const int answer =
+        app_.messages().Show(std::string(failure.what()) + "\n\nClose without saving?",
+                             Buttons::YesNo, Icon::Question, kAppTitle);
+    if (answer != IDYES) return false;
   }
+  Timer1.Stop();
+  return true;
 }
 
 std::vector<std::string> frmFavorites::Entries() const {
   std::vector<std::string> entries;
   entries.reserve(list_->children().size());
-  for (const auto& row : list_->children()) entries.push_back(row.get_value(columns_.raw));
+  for (const auto& row : list_->children()) entries.push_back(row.get_value(columns_.raw).bytes);
   return entries;
 }
 
@@ -171,7 +180,7 @@ void frmFavorites::SetListIndex(int index) {
 
 void frmFavorites::AddEntry(const std::string& bytes) {
   auto row = *list_->append();
-  row[columns_.raw] = bytes;
+  row[columns_.raw] = EntryBytes{bytes};
   row[columns_.shown] = DisplayText(bytes);
 }
 

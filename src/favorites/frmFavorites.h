@@ -66,8 +66,10 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   // Fills the list from the working folder's favorites.fav, creating the file when it is
   // missing. Throws Failure; the window is then not loaded.
   void Form_Load();
-  // Saves the list over the working folder's favorites.fav; a failure is reported, not thrown.
-  void Form_Unload();
+  // Saves the list over the working folder's favorites.fav. When the save fails, the message
+  // names the file and the reason and asks whether to close without saving; returns false when
+  // the user answers No: the window, its list and whatever was closing stay.
+  bool Form_Unload();
 
   // The list's entries, as bytes, in list order.
   std::vector<std::string> Entries() const;
@@ -106,13 +108,17 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   bool on_delete_event(GdkEventAny* event) override;
 
  private:
+  // An entry's bytes, NUL included: a plain string column would end them at the first NUL.
+  struct EntryBytes {
+    std::string bytes;
+  };
   struct Columns : Gtk::TreeModelColumnRecord {
     Columns() {
       add(raw);
       add(shown);
     }
     // What the file holds, byte for byte; the list shows it as text.
-    Gtk::TreeModelColumn<std::string> raw;
+    Gtk::TreeModelColumn<EntryBytes> raw;
     Gtk::TreeModelColumn<Glib::ustring> shown;
   };
 

@@ -1,122 +1,25 @@
 #include "favorites/list_files.h"
 
-#include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <iterator>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace nimbrel {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+// A list file larger than this is refused: a list so long is no list of addresses.
+constexpr std::size_t kListCap = 64 * kMiB;
 
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, so that a failed close (a late write error) can be seen.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-// A temporary file beside the target, removed unless it has taken the target's place.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  const std::string& path() const { return path_; }
-  void Keep() { kept_ = true; }
-
- private:
-  std::string path_;
-  bool kept_ = false;
-};
-
-std::string Reason(const char* doing, const std::string& path, int error) {
-  return std::string(doing) + " \"" + path + "\": " + std::generic_category().message(error);
-}
-
-[[noreturn]] void ThrowSaveFailure(const std::string& path, int error) {
-  throw Failure(Reason("Cannot save", path, error));
-}
-
-// Reads the whole file into `bytes`. Returns 0, or the errno of the open or read that failed.
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return errno;
-  struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode))
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[16384];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got == 0) return 0;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
-// Puts `content` in place of the file at `target` all at once: it goes to a temporary file
-// in the same folder, reaches the disk, and is then renamed over the target. Whatever fails
-// on the way, the previous file stays whole and the temporary file is removed.
-void ReplaceFile(const std::string& target, std::string_view content) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-  const std::string folder = name_at == 0 ? "." : target.substr(0, name_at);
-  // Hidden, beside the target, so the rename stays within one file system.
-  std::string pattern = target.substr(0, name_at) + "." + target.substr(name_at) + ".XXXXXX";
-
-  struct stat previous {};
-  const bool replacing = ::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode);
-
-  // Created 0644 less the umask, as a new file would be.
-  FileDescriptor file(g_mkstemp_full(pattern.data(), O_WRONLY | O_CLOEXEC, 0644));
-  if (!file.valid()) ThrowSaveFailure(target, errno);
-  TempFile temp(pattern);
-
-  if (replacing && ::fchmod(file.get(), previous.st_mode & 07777) != 0)
-    ThrowSaveFailure(target, errno);
-  for (std::size_t written = 0; written < content.size();) {
-    const ssize_t done = ::write(file.get(), content.data() + written, content.size() - written);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      ThrowSaveFailure(target, errno);
-    }
-    written += static_cast<std::size_t>(done);
-  }
-  if (::fsync(file.get()) != 0 || !file.Close()) ThrowSaveFailure(target, errno);
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) ThrowSaveFailure(target, errno);
-  temp.Keep();
-
-  // So that the new name, too, survives a crash; the file itself is already whole.
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.valid()) ::fsync(directory.get());
+std::string Reason(const char* doing, const std::string& path, const std::string& why) {
+  return std::string(doing) + " \"" + path + "\": " + why;
 }
 
 // Hands each non-empty item of `text` to `receiver`.
@@ -161,17 +64,17 @@ void SplitItems(std::string_view text, const std::function<void(const std::strin
 void ReadItems(const std::string& path, const std::function<void(const std::string&)>& receiver) {
   std::string bytes;
   try {
-    if (ReadWholeFile(path, bytes) != 0) return;
+    if (!ReadRegularFile(path, kListCap, bytes).ok()) return;
   } catch (const std::exception&) {
-    return;  // a file too big to hold gives nothing, like one that cannot be read
+    return;  // no memory to hold it gives nothing, like a file that cannot be read
   }
   SplitItems(bytes, receiver);
 }
 
 void ReadLines(const std::string& path, std::vector<std::string>& list) {
   std::string bytes;
-  if (const int error = ReadWholeFile(path, bytes); error != 0)
-    throw Failure(Reason("Cannot read", path, error));
+  if (const FileRead read = ReadRegularFile(path, kListCap, bytes); !read.ok())
+    throw Failure(Reason("Cannot read", path, read.reason));
 
   const std::string_view text = bytes;
   std::vector<std::string> lines;
@@ -198,7 +101,7 @@ bool FileExists(const std::string& sFileName) {
   struct stat info {};
   if (::stat(sFileName.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw Failure(Reason("Cannot look up", sFileName, errno));
+    throw Failure(Reason("Cannot look up", sFileName, std::generic_category().message(errno)));
   }
   return S_ISREG(info.st_mode);
 }

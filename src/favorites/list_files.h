@@ -10,13 +10,16 @@ namespace nimbrel {
 
 // Gives every non-empty item of the file at `path`, in file order, to `receiver`. Items are
 // separated by commas and line ends (CR, CR LF or LF); an item in double quotes may hold
-// commas, spaces and line ends. A missing or unreadable file gives nothing: the file's
-// troubles are never thrown or reported (what `receiver` itself throws passes through).
+// commas, spaces and line ends. A missing or unreadable file gives nothing, and so does
+// anything but a regular file (after links: a FIFO, a device, a folder) or a file larger than
+// 64 MiB: the file's troubles are never thrown or reported (what `receiver` itself throws passes
+// through).
 void ReadItems(const std::string& path, const std::function<void(const std::string&)>& receiver);
 
 // Appends the file's lines to `list` up to (not including) the first empty line. Only CR
-// (with a LF right after it) ends a line. Throws Failure when the file cannot be opened or
-// read; `list` is then left as it was.
+// (with a LF right after it) ends a line. Throws Failure naming the file and the reason when it
+// cannot be opened or read, is not a regular file ("not a regular file") or is larger than
+// 64 MiB ("larger than 64 MiB"); `list` is then left as it was.
 void ReadLines(const std::string& path, std::vector<std::string>& list);
 
 // Whether sFileName names an ordinary file (or a link to one) whose name is visible, i.e.
@@ -29,8 +32,9 @@ bool FileExists(const std::string& sFileName);
 void CreateFavoritesFile(const std::string& path);
 
 // Replaces the file at Directory (a file path) by one line per non-empty entry of thelist.
-// Empty entries are left out: an empty line would end the list at the next ReadLines.
-// Throws Failure; the previous file then stays whole.
+// Empty entries are left out: an empty line would end the list at the next ReadLines. A link
+// stays a link: the file it leads to is replaced. Throws Failure; the previous file then stays
+// whole, and no temporary file is left, even by a save cut short by a crash.
 void SaveListBox(const std::string& Directory, const std::vector<std::string>& thelist);
 
 // Empties `list` (even when the write then fails), then replaces the favorites file at

@@ -188,8 +188,12 @@ TEST_F(NavigationTest, TypedTextIsReadAsAnAddress) {
   shown->engine->Navigate("");
   shown->engine->Navigate("   ");
   shown->engine->Navigate("two words");
+  // Script from the address box would run in the page on show, with its cookies.
+  shown->engine->Navigate(" javascript:document.title='ran'");
   RunPending();
-  EXPECT_EQ(shown->recorder.events, std::vector<std::string>{"Status Not an address: two words"});
+  EXPECT_EQ(shown->recorder.events,
+            (std::vector<std::string>{"Status Not an address: two words",
+                                      "Status Not an address: javascript:document.title='ran'"}));
 
   // A path with a blank in it is a local file, readable from inside the sandbox too.
   ASSERT_TRUE(Load(*shown, files / "my page.html", "Local file"));

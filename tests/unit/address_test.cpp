@@ -98,6 +98,11 @@ TEST(ResolveNavigationTest, DecidesWhatNavigateDoes) {
       {"intranet:8080/wiki", Kind::kLoad, "http://intranet:8080/wiki"},
       {"what is this", Kind::kNotAnAddress, "what is this"},
       {" two words ", Kind::kNotAnAddress, "two words"},
+      // Script typed or saved would run in the page on show, with its cookies.
+      {"javascript:void(document.cookie)", Kind::kNotAnAddress, "javascript:void(document.cookie)"},
+      {" JavaScript:alert(1) ", Kind::kNotAnAddress, "JavaScript:alert(1)"},
+      {"javascript:x y", Kind::kNotAnAddress, "javascript:x y"},
+      {"javascript:80", Kind::kLoad, "http://javascript:80"},
   };
   for (const auto& c : cases) {
     const Navigation n = ResolveNavigation(c.typed);

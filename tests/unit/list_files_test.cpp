@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,11 +19,15 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace nimbrel {
 namespace {
 
+using test::FailureReason;
+using test::FifoWatchdog;
 using test::TempDir;
 using Strings = std::vector<std::string>;
 
@@ -44,16 +49,6 @@ std::set<std::string> Names(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// The reason of the Failure that `action` throws, or nothing when it throws none.
-std::optional<std::string> FailureReason(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return std::nullopt;
 }
 
 // Checks that `action` throws a Failure whose reason names `path` and the cause.
@@ -127,15 +122,52 @@ const ReadCase kItemCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemReader, testing::ValuesIn(kItemCases), CaseName<ReadCase>);
 
-TEST(ItemReaderTrouble, MissingOrUnreadableFileGivesNothing) {
-  TempDir dir;
+// Every kind of file a list file must not be read from, and the reason the line reader gives.
+struct Unreadable {
+  std::string path;
+  std::string reason;
+};
+
+std::vector<Unreadable> UnreadableFiles(const TempDir& dir) {
   std::filesystem::create_directory(dir / "folder");
   dir.Write("plain", "a\r\n");
-  for (const std::string& path : {dir / "missing.fav", dir / "folder", dir / "plain/inside"}) {
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.fav");
+  std::filesystem::create_symlink(dir / "folder", dir / "folder-link.fav");
+  std::filesystem::create_symlink("loop-b.fav", dir / "loop-a.fav");
+  std::filesystem::create_symlink("loop-a.fav", dir / "loop-b.fav");
+  // One byte past the cap, without writing 64 MiB.
+  dir.Write("huge.fav", "http://a/\r\n");
+  std::filesystem::resize_file(dir / "huge.fav", (std::uintmax_t{64} << 20) + 1);
+  return {
+      {dir / "missing.txt", std::strerror(ENOENT)}, {dir / "plain/inside", std::strerror(ENOTDIR)},
+      {dir / "folder", "not a regular file"},       {dir / "folder-link.fav", "not a regular file"},
+      {dir / "zero.fav", "not a regular file"},     {dir / "loop-a.fav", std::strerror(ELOOP)},
+      {dir / "huge.fav", "larger than 64 MiB"},
+  };
+}
+
+TEST(ItemReaderTrouble, MissingOrUnreadableFileGivesNothing) {
+  TempDir dir;
+  for (const Unreadable& file : UnreadableFiles(dir)) {
     Strings items{"sentinel"};
-    EXPECT_NO_THROW(ReadItems(path, [&](const std::string& item) { items.push_back(item); }));
-    EXPECT_EQ(items, Strings{"sentinel"}) << path;
+    EXPECT_NO_THROW(ReadItems(file.path, [&](const std::string& item) { items.push_back(item); }));
+    EXPECT_EQ(items, Strings{"sentinel"}) << file.path;
   }
+}
+
+TEST(ListFileReaders, APipeIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  FifoWatchdog fifo({dir / "favorites.fav"});
+  ASSERT_TRUE(fifo.made());
+  EXPECT_TRUE(Items(dir / "favorites.fav").empty());
+  Strings list;
+  const std::optional<std::string> reason =
+      FailureReason([&] { ReadLines(dir / "favorites.fav", list); });
+  EXPECT_FALSE(fifo.rescued()) << "a reader waited on the pipe";
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_NE(reason->find(dir / "favorites.fav"), std::string::npos) << *reason;
+  EXPECT_NE(reason->find("not a regular file"), std::string::npos) << *reason;
+  EXPECT_TRUE(list.empty());
 }
 
 // ---------------------------------------------------------------- line reader
@@ -169,20 +201,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineReader, testing::ValuesIn(kLineCases), CaseN
 
 TEST(LineReaderTrouble, FileThatCannotBeReadThrowsAndLeavesListAlone) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "folder");
-  dir.Write("plain", "a\r\n");
-  const struct {
-    std::string path;
-    int error;
-  } cases[] = {
-      {dir / "missing.txt", ENOENT},
-      {dir / "folder", EISDIR},
-      {dir / "plain/inside", ENOTDIR},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+  for (const Unreadable& file : UnreadableFiles(dir)) {
+    SCOPED_TRACE(file.path);
     Strings list{"keep"};
-    ExpectFailure([&] { ReadLines(c.path, list); }, c.path, c.error);
+    const std::optional<std::string> reason = FailureReason([&] { ReadLines(file.path, list); });
+    ASSERT_TRUE(reason.has_value()) << "no Failure thrown";
+    EXPECT_NE(reason->find(file.path), std::string::npos) << *reason;
+    EXPECT_NE(reason->find(file.reason), std::string::npos) << *reason;
     EXPECT_EQ(list, Strings{"keep"});
   }
 }
@@ -440,9 +465,117 @@ TEST(WriterFailures, FailedWriteLeavesPreviousFileWholeAndNoTempFile) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"favorites.fav"});
 }
 
+// ---------------------------------------------------------------- links and leftovers
+
+TEST(Writers, ALinkStaysALinkAndItsTargetIsReplacedInItsOwnFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "kept/deeper");
+  dir.Write("kept/deeper/real.fav", "old\r\n");
+  ASSERT_EQ(::chmod((dir / "kept/deeper/real.fav").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "work");
+  // A relative link to a second, absolute link: each is read from its own folder.
+  std::filesystem::create_symlink(dir / "kept/deeper/real.fav", dir / "kept/absolute.fav");
+  std::filesystem::create_symlink("../kept/absolute.fav", dir / "work/favorites.fav");
+
+  SaveListBox(dir / "work/favorites.fav", {"new"});
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "work/favorites.fav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "kept/absolute.fav"));
+  EXPECT_EQ(dir.Read("kept/deeper/real.fav"), "new\r\n");
+  EXPECT_EQ(std::filesystem::status(dir / "kept/deeper/real.fav").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(Names(dir / "work"), std::set<std::string>{"favorites.fav"});
+  EXPECT_EQ(Names(dir / "kept/deeper"), std::set<std::string>{"real.fav"});
+
+  // A link to nothing yet makes its target.
+  std::filesystem::create_symlink("made-later.fav", dir / "work/dangling.fav");
+  CreateFavoritesFile(dir / "work/dangling.fav");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "work/dangling.fav"));
+  EXPECT_EQ(dir.Read("work/made-later.fav"), "\r\n");
+}
+
+TEST(WriterFailures, APipeOrALinkToOneIsNeverReplaced) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    TempDir dir;
+    FifoWatchdog fifo({dir / "pipe"});
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_symlink("pipe", dir / "favorites.fav");
+    for (const std::string& path : {dir / "pipe", dir / "favorites.fav"}) {
+      const std::optional<std::string> reason = FailureReason([&] { writer.write(path); });
+      ASSERT_TRUE(reason.has_value()) << path;
+      EXPECT_NE(reason->find("not a regular file"), std::string::npos) << *reason;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"pipe", "favorites.fav"}));
+  }
+}
+
+TEST(WriterFailures, ALinkLoopThrowsAndChangesNothing) {
+  TempDir dir;
+  std::filesystem::create_symlink("b.fav", dir / "a.fav");
+  std::filesystem::create_symlink("a.fav", dir / "b.fav");
+  ExpectFailure([&] { SaveListBox(dir / "a.fav", {"x"}); }, dir / "a.fav", ELOOP);
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.fav", "b.fav"}));
+}
+
+TEST(Writers, TemporaryFilesLeftByAnInterruptedSaveGoWithTheNextSave) {
+  TempDir dir;
+  dir.Write("favorites.fav", "old\r\n");
+  dir.Write(".favorites.fav.Ab3xZ9", "half a list");
+  dir.Write(".favorites.fav.000000", "another");
+  // Not ours: other names, other files' temporaries, and a link are left alone.
+  dir.Write(".favorites.fav.notours", "x");
+  dir.Write(".history.txt.Ab3xZ9", "x");
+  dir.Write("favorites.fav.Ab3xZ9", "x");
+  std::filesystem::create_symlink("favorites.fav", dir / ".favorites.fav.Link00");
+
+  SaveListBox(dir / "favorites.fav", {"new"});
+
+  EXPECT_EQ(Names(dir.path()),
+            (std::set<std::string>{"favorites.fav", ".favorites.fav.notours", ".history.txt.Ab3xZ9",
+                                   "favorites.fav.Ab3xZ9", ".favorites.fav.Link00"}));
+  EXPECT_EQ(dir.Read("favorites.fav"), "new\r\n");
+}
+
+TEST(Writers, ASaveKilledHalfWayLeavesNothingAfterTheNextSave) {
+  TempDir dir;
+  dir.Write("favorites.fav", "old\r\n");
+  const Strings big(200000, std::string(60, 'x'));  // 12 MB a save
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(started[0]);
+    for (int i = 0;; ++i) {
+      if (i == 1) (void)!::write(started[1], "s", 1);  // the second save is under way
+      try {
+        SaveListBox(dir / "favorites.fav", big);
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+  }
+  ::close(started[1]);
+  char signal_byte = 0;
+  ASSERT_EQ(::read(started[0], &signal_byte, 1), 1);
+  ::close(started[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const std::string after_kill = dir.Read("favorites.fav");
+  EXPECT_TRUE(after_kill == "old\r\n" || after_kill.size() == big.size() * 62) << "a torn file";
+  SaveListBox(dir / "favorites.fav", {"next"});
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"favorites.fav"});
+  EXPECT_EQ(dir.Read("favorites.fav"), "next\r\n");
+}
+
 // ---------------------------------------------------------------- DisplayText
 
-TEST(DisplayTextTest, ValidUtf8UnchangedEachInvalidByteReplaced) {
+TEST(DisplayTextTest, ValidUtf8UnchangedEachNulAndInvalidByteReplaced) {
   const std::string r = "\xef\xbf\xbd";  // U+FFFD
   const struct {
     std::string bytes;

@@ -2,10 +2,16 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 
 #include "platform/failure.h"
+#include "support/failure.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace nimbrel::test {
@@ -16,23 +22,17 @@ const std::string kApp = "Nimbrel Browser";
 TEST(SettingsStore, ValuesComeBackExactly) {
   TempDir root;
   SettingsStore store(root.path());
-  const std::vector<std::string> values = {"",
-                                           " ",
-                                           "   ",
-                                           " leading",
-                                           "trailing ",
-                                           "\tboth\t ",
-                                           "http://example.com/?a=1&b=2#x",
-                                           "a=b",
-                                           "#not a comment",
-                                           ";nor this",
-                                           "[not a group]",
-                                           "back\\slash\\",
-                                           "\\n stays",
-                                           "grüße 日本 😀",
-                                           "line\nbreak",
-                                           "quote\"s'",
-                                           std::string(5000, 'x')};
+  const std::vector<std::string> values = {
+      "", " ", "   ", " leading", "trailing ", "\tboth\t ", "http://example.com/?a=1&b=2#x", "a=b",
+      "#not a comment", ";nor this", "[not a group]", "back\\slash\\", "\\n stays", "grüße 日本 😀",
+      "line\nbreak", "quote\"s'", std::string(5000, 'x'),
+      // Every control character, NUL included, anywhere.
+      "\fform feed first", "\v\f\x01\x1b[31m\x7f", std::string("nul\0inside\0", 12),
+      "trailing form feed\f", " \t\n\r ",
+      // Escapes of the file's own, written as text.
+      "\\x41 \\s \\\\",
+      // Bytes that are not UTF-8.
+      "caf\xe9 \xff\xfe \xe2\x82"};
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     store.SaveSetting(kApp, "Settings", "Start-Up Page", value);
@@ -78,6 +78,112 @@ TEST(SettingsStore, DamagedOrUnreadableFilesReadAsNothingStored) {
   TempDir root;
   std::filesystem::create_directories(root / (kApp + "/settings.ini"));  // a folder, not a file
   EXPECT_EQ(SettingsStore(root.path()).GetSetting(kApp, "Settings", "Start-Up Page", "d"), "d");
+}
+
+TEST(SettingsStore, AFileThereButUnreadableIsNeverReplaced) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "not a regular file"},
+      {"a link to a device",
+       [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"larger than 1 MiB",
+       [](const std::string& p) {
+         std::ofstream(p) << "[Settings]\nStart-Up Page=kept\n";
+         std::filesystem::resize_file(p, (1u << 20) + 1);
+       },
+       "larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    SettingsStore store(root.path());
+    const std::string path = store.FilePath(kApp);
+    std::filesystem::create_directories(root / kApp);
+    c.make(path);
+    const auto before = std::filesystem::symlink_status(path);
+    EXPECT_EQ(store.GetSetting(kApp, "Settings", "Start-Up Page", "dflt"), "dflt");
+
+    const std::optional<std::string> reason =
+        FailureReason([&] { store.SaveSetting(kApp, "Settings", "Start-Up Page", "new"); });
+    ASSERT_TRUE(reason.has_value()) << "the save should have failed";
+    EXPECT_NE(reason->find(path), std::string::npos) << *reason;
+    EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+    const auto after = std::filesystem::symlink_status(path);
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_FALSE(root.Exists(kApp + "/settings.ini.damaged"));
+  }
+}
+
+TEST(SettingsStore, APipeIsNeitherWaitedOnNorReplaced) {
+  TempDir root;
+  SettingsStore store(root.path());
+  std::filesystem::create_directories(root / kApp);
+  FifoWatchdog fifo({store.FilePath(kApp)});
+  ASSERT_TRUE(fifo.made());
+  EXPECT_EQ(store.GetSetting(kApp, "Settings", "Start-Up Page", "dflt"), "dflt");
+  EXPECT_THROW(store.SaveSetting(kApp, "Settings", "Start-Up Page", "new"), Failure);
+  EXPECT_FALSE(fifo.rescued()) << "the store waited on the pipe";
+  EXPECT_TRUE(std::filesystem::is_fifo(store.FilePath(kApp)));
+}
+
+TEST(SettingsStore, AFileNotUnderstoodIsKeptBesideTheNewOne) {
+  TempDir root;
+  SettingsStore store(root.path());
+  std::filesystem::create_directories(root / kApp);
+  const std::string damaged = "no group at all\nStart-Up Page=old\n";
+  root.Write(kApp + "/settings.ini", damaged);
+  store.SaveSetting(kApp, "Settings", "Start-Up Page", "new");
+  EXPECT_EQ(root.Read(kApp + "/settings.ini.damaged"), damaged);
+  EXPECT_EQ(store.GetSetting(kApp, "Settings", "Start-Up Page", ""), "new");
+  // A file that is understood is simply updated.
+  store.SaveSetting(kApp, "Settings", "Start-Up Page", "newer");
+  EXPECT_EQ(root.Read(kApp + "/settings.ini.damaged"), damaged);
+  EXPECT_EQ(store.GetSetting(kApp, "Settings", "Start-Up Page", ""), "newer");
+}
+
+TEST(SettingsStore, ANameTheFileCannotHoldFailsInsteadOfBeingDropped) {
+  const struct {
+    std::string section;
+    std::string key;
+  } cases[] = {
+      {"", "k"},
+      {"a]b", "k"},
+      {"a[b", "k"},
+      {"a\nb", "k"},
+      {"a\x01", "k"},
+      {"\xff", "k"},
+      {"S", ""},
+      {"S", "a=b"},
+      {"S", "a[b]"},
+      {"S", " lead"},
+      {"S", "trail "},
+      {"S", "#comment"},
+      {"S", "line\nbreak"},
+      {"S", "\xfe"},
+      {"S", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section + " / " + c.key);
+    TempDir root;
+    SettingsStore store(root.path());
+    store.SaveSetting(kApp, "Settings", "Start-Up Page", "kept");
+    const std::string file = root.Read(kApp + "/settings.ini");
+    const std::optional<std::string> reason =
+        FailureReason([&] { store.SaveSetting(kApp, c.section, c.key, "v"); });
+    ASSERT_TRUE(reason.has_value()) << "the name was dropped without a failure";
+    EXPECT_NE(reason->find(store.FilePath(kApp)), std::string::npos) << *reason;
+    EXPECT_EQ(root.Read(kApp + "/settings.ini"), file);
+  }
+  // Names a key file can hold are stored and read back.
+  TempDir root;
+  SettingsStore store(root.path());
+  store.SaveSetting(kApp, "Sec tion ü", "Key-name.with spaces ü", "v");
+  EXPECT_EQ(store.GetSetting(kApp, "Sec tion ü", "Key-name.with spaces ü", ""), "v");
 }
 
 TEST(SettingsStore, FailedSaveNamesTheFileAndTheReason) {

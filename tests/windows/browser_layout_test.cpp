@@ -105,8 +105,10 @@ TEST_F(BrowserLayoutTest, ResizeFitsTheVisibleClientArea) {
     SCOPED_TRACE(width);
     main->unmaximize();
     main->resize(width, height);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return main->ClientWidth() == width * 15 && main->ClientHeight() == height * 15; }));
+    // Copied: clang 14 cannot capture a structured binding.
+    ASSERT_TRUE(WaitUntil([&, width = width, height = height] {
+      return main->ClientWidth() == width * 15 && main->ClientHeight() == height * 15;
+    }));
     EXPECT_EQ(main->WebBrowser1.Width(), width * 15);
     EXPECT_EQ(main->WebBrowser1.Height(), height * 15 - kBrowserAreaTop);
     EXPECT_EQ(main->ProgressBar1.Left() + main->ProgressBar1.Width(), width * 15);

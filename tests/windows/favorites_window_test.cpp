@@ -1,10 +1,13 @@
 // The favorites window: its look, loading and saving the working folder's list, its buttons,
 // its pop-up menu, the double-click hand-off to the main window, and its failures.
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "favorites/frmFavorites.h"
 #include "platform/controls.h"
 #include "support/browser_fixture.h"
+#include "support/fifo.h"
 
 namespace nimbrel::test {
 namespace {
@@ -390,18 +393,56 @@ TEST_F(FavoritesWindowTest, AFileThatCannotBeReadIsReportedAndTheWindowNotLoaded
   EXPECT_EQ(home.Read("work/favorites.fav/inside"), "kept");
 }
 
-TEST_F(FavoritesWindowTest, AFailedSaveIsReportedAndLeavesWhatIsThere) {
-  frmFavorites& favorites = OpenWith("a\r\n");
-  favorites.cmdAdd_Click();
-  // Something else now stands where the file was.
+// Presses a button of the window with the keyboard: the focus goes to it, then Space.
+void Press(Gtk::Window& window, Gtk::Button& button) {
+  button.grab_focus();
+  test::PressKey(GTK_WIDGET(window.gobj()), GDK_KEY_space);
+  RunPending();
+}
+
+// Puts a folder where the working folder's favorites.fav was, so that saving it fails.
+void BlockTheFile(TempDir& home) {
   std::filesystem::remove(home / "work/favorites.fav");
   std::filesystem::create_directories(home / "work/favorites.fav");
   home.Write("work/favorites.fav/inside", "kept");
-  favorites.Command2_Click();
+}
+
+TEST_F(FavoritesWindowTest, AFailedSaveAsksAndNoKeepsTheWindowAndItsList) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  Press(favorites, favorites.cmdAdd);
+  BlockTheFile(home);
+  messages.Answer(IDNO);
+  Press(favorites, favorites.Command2);
+
+  ASSERT_EQ(messages.shown().size(), 1u);
+  const auto& asked = messages.shown()[0];
+  EXPECT_THAT(asked.text, HasSubstr(home / "work/favorites.fav"));
+  EXPECT_THAT(asked.text, HasSubstr(std::strerror(EISDIR)));
+  EXPECT_THAT(asked.text, HasSubstr("Close without saving?"));
+  EXPECT_EQ(asked.buttons, Buttons::YesNo);
+  EXPECT_EQ(asked.title, "Nimbrel");
+  ASSERT_TRUE(app->FavoritesLoaded());
+  EXPECT_TRUE(favorites.get_visible());
+  EXPECT_THAT(favorites.Entries(), ElementsAre("a", "http://"));
+  EXPECT_EQ(home.Read("work/favorites.fav/inside"), "kept");
+
+  // Once the way is clear, Ok saves the list that was kept.
+  std::filesystem::remove_all(home / "work/favorites.fav");
+  Press(favorites, favorites.Command2);
+  EXPECT_FALSE(app->FavoritesLoaded());
+  EXPECT_EQ(WorkFile(), "a\r\nhttp://\r\n");
+  EXPECT_EQ(messages.shown().size(), 1u);
+}
+
+TEST_F(FavoritesWindowTest, AFailedSaveAnsweredYesClosesAndLeavesWhatIsThere) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  Press(favorites, favorites.cmdAdd);
+  BlockTheFile(home);
+  messages.Answer(IDYES);
+  Close(favorites);
   EXPECT_FALSE(app->FavoritesLoaded());
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_THAT(messages.shown()[0].text, HasSubstr(home / "work/favorites.fav"));
-  EXPECT_EQ(messages.shown()[0].icon, Icon::Error);
   EXPECT_EQ(home.Read("work/favorites.fav/inside"), "kept");
   EXPECT_FALSE(ended);
   // No stray temporary file is left beside it.
@@ -409,6 +450,26 @@ TEST_F(FavoritesWindowTest, AFailedSaveIsReportedAndLeavesWhatIsThere) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home / "work"))
     ++files;
   EXPECT_EQ(files, 1u);
+}
+
+TEST_F(FavoritesWindowTest, ABrowserWindowClosingWithAFailedSaveAnsweredNoStaysOpen) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  Press(favorites, favorites.cmdAdd);
+  BlockTheFile(home);
+  messages.Answer(IDNO);
+  Close(*main);
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].buttons, Buttons::YesNo);
+  ASSERT_EQ(app->BrowserWindows().size(), 1u);
+  EXPECT_TRUE(main->get_visible());
+  ASSERT_TRUE(app->FavoritesLoaded());
+  EXPECT_THAT(favorites.Entries(), ElementsAre("a", "http://"));
+  EXPECT_FALSE(ended);
+
+  messages.Answer(IDYES);
+  Close(*main);
+  EXPECT_FALSE(app->FavoritesLoaded());
+  EXPECT_TRUE(app->BrowserWindows().empty());
 }
 
 TEST_F(FavoritesWindowTest, EveryWayOfClosingSavesTheList) {
@@ -452,6 +513,71 @@ TEST_F(FavoritesWindowTest, EntriesThatAreNotUtf8AreSavedBackByteForByte) {
   favorites.cmdAdd_Click();
   favorites.Command2_Click();
   EXPECT_EQ(WorkFile(), file + "http://\r\n");
+}
+
+TEST_F(FavoritesWindowTest, EntriesKeepEveryByteNulIncluded) {
+  const char bytes[] = "http://a/\0hidden\r\nhttp://b/\r\n\0x\r\n";
+  const std::string file(bytes, sizeof bytes - 1);
+  frmFavorites& favorites = OpenWith(file);
+  EXPECT_THAT(favorites.Entries(), ElementsAre(std::string("http://a/\0hidden", 16), "http://b/",
+                                               std::string("\0x", 2)));
+  // The list shows the NUL as a mark of its own, not the end of the text.
+  Glib::ustring shown;
+  favorites.lstFavorites.get_model()->children()[0].get_value(1, shown);
+  EXPECT_EQ(shown, "http://a/\xEF\xBF\xBDhidden");
+  Press(favorites, favorites.cmdAdd);
+  Press(favorites, favorites.Command2);
+  EXPECT_FALSE(app->FavoritesLoaded());
+  EXPECT_EQ(WorkFile(), file + "http://\r\n");
+}
+
+TEST_F(FavoritesWindowTest, APipeOrADeviceIsRefusedWithItsReason) {
+  for (const char* kind : {"pipe", "device"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(home / "work/favorites.fav");
+    std::optional<FifoWatchdog> fifo;
+    if (std::string(kind) == "pipe")
+      fifo.emplace(std::vector<std::string>{home / "work/favorites.fav"});
+    else
+      std::filesystem::create_symlink("/dev/zero", home / "work/favorites.fav");
+    Start();
+    const std::size_t before = messages.shown().size();
+    main->Image6_Click();
+    RunPending();
+    EXPECT_FALSE(app->FavoritesLoaded());
+    if (fifo) {
+      EXPECT_FALSE(fifo->rescued()) << "the window waited on the pipe";
+      EXPECT_TRUE(std::filesystem::is_fifo(home / "work/favorites.fav"));
+    }
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_THAT(messages.shown().back().text, HasSubstr(home / "work/favorites.fav"));
+    EXPECT_THAT(messages.shown().back().text, HasSubstr("not a regular file"));
+    app.reset();
+    RunPending();
+  }
+  // Too big a file says so.
+  std::filesystem::remove(home / "work/favorites.fav");
+  home.Write("work/favorites.fav", "http://a/\r\n");
+  std::filesystem::resize_file(home / "work/favorites.fav", (std::uintmax_t{64} << 20) + 1);
+  Start();
+  const std::size_t before = messages.shown().size();
+  main->Image6_Click();
+  EXPECT_FALSE(app->FavoritesLoaded());
+  ASSERT_EQ(messages.shown().size(), before + 1);
+  EXPECT_THAT(messages.shown().back().text, HasSubstr("larger than 64 MiB"));
+}
+
+TEST_F(FavoritesWindowTest, ALinkedFileStaysALink) {
+  std::filesystem::create_directories(home / "kept");
+  home.Write("kept/real.fav", "a\r\n");
+  std::filesystem::create_symlink("../kept/real.fav", home / "work/favorites.fav");
+  Start();
+  frmFavorites& favorites = Open(*main);
+  EXPECT_THAT(favorites.Entries(), ElementsAre("a"));
+  Press(favorites, favorites.cmdAdd);
+  Press(favorites, favorites.Command2);
+  EXPECT_TRUE(std::filesystem::is_symlink(home / "work/favorites.fav"));
+  EXPECT_EQ(home.Read("kept/real.fav"), "a\r\nhttp://\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "favorites/frmFavorites.h"
 #include "support/browser_fixture.h"
+#include "support/fifo.h"
 
 namespace nimbrel::test {
 namespace {
@@ -159,6 +160,41 @@ TEST_F(ListsTest, HistoryItemsAreOfferedToTheAddressBox) {
   }
   EXPECT_THAT(offered,
               ElementsAre("http://127.0.0.1/h1", "http://127.0.0.1/h2", "http://127.0.0.1/h3"));
+}
+
+// What the history hands to the address box.
+std::vector<std::string> Offered(form1& window) {
+  std::vector<std::string> offered;
+  auto completion = window.Combo1.get_completion();
+  if (!completion) return offered;
+  for (const auto& row : completion->get_model()->children()) {
+    Glib::ustring text;
+    row.get_value(completion->get_text_column(), text);
+    offered.push_back(text);
+  }
+  return offered;
+}
+
+TEST_F(ListsTest, StartUpWaitsOnNoPipeAndReadsNoDevice) {
+  {
+    FifoWatchdog fifos({home / "app/favorites.fav", home / "app/history.txt"});
+    ASSERT_TRUE(fifos.made());
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return main->get_visible(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(fifos.rescued()) << "start-up waited on a pipe";
+    EXPECT_THAT(QuickList(*main), IsEmpty());
+    EXPECT_THAT(Offered(*main), IsEmpty());
+    app.reset();
+    RunPending();
+  }
+  std::filesystem::remove(home / "app/favorites.fav");
+  std::filesystem::remove(home / "app/history.txt");
+  std::filesystem::create_symlink("/dev/zero", home / "app/favorites.fav");
+  std::filesystem::create_symlink("/dev/zero", home / "app/history.txt");
+  Start();
+  EXPECT_TRUE(main->get_visible());
+  EXPECT_THAT(QuickList(*main), IsEmpty());
+  EXPECT_THAT(Offered(*main), IsEmpty());
 }
 
 }  // namespace

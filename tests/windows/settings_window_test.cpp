@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 #include "settings/frmSettings.h"
 #include "support/browser_fixture.h"
+#include "support/fifo.h"
 
 namespace nimbrel::test {
 namespace {
@@ -134,6 +135,33 @@ TEST_F(SettingsWindowTest, FailedSaveKeepsTheWindowAndTheEdit) {
   ASSERT_TRUE(app->SettingsLoaded());
   EXPECT_TRUE(app->settings().get_visible());
   EXPECT_EQ(app->settings().txtStartupPage.get_text(), "http://typed/");
+}
+
+TEST_F(SettingsWindowTest, AStoreFileThatCannotBeReadIsNeverReplaced) {
+  // A pipe stands where the file should be: root may open anything, but not read a pipe as a
+  // file.
+  std::filesystem::create_directories(home / "config/Nimbrel Browser");
+  const std::string path = store.FilePath(kSettingsApp);
+  FifoWatchdog fifo({path});
+  ASSERT_TRUE(fifo.made());
+  Start();
+  EXPECT_TRUE(WaitUntil([&] { return main->get_visible(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(app->settings().txtStartupPage.get_text(), "");
+  EXPECT_THAT(EngineOf(*main).Navigations(), ::testing::ElementsAre("about:blank"));
+
+  app->settings().present();
+  app->settings().txtStartupPage.set_text("http://typed/");
+  app->settings().cmdSaveSettings.grab_focus();
+  test::PressKey(GTK_WIDGET(app->settings().gobj()), GDK_KEY_space);
+  RunPending();
+  EXPECT_FALSE(fifo.rescued()) << "the store waited on the pipe";
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_THAT(messages.shown()[0].text, ::testing::HasSubstr(path));
+  EXPECT_THAT(messages.shown()[0].text, ::testing::HasSubstr("not a regular file"));
+  ASSERT_TRUE(app->SettingsLoaded());
+  EXPECT_TRUE(app->settings().get_visible());
+  EXPECT_EQ(app->settings().txtStartupPage.get_text(), "http://typed/");
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 }  // namespace

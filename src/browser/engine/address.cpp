@@ -55,6 +55,13 @@ bool HasScheme(std::string_view s) {
   return !AllDigits(HostAndPort(s.substr(colon + 1)));
 }
 
+bool IsScriptAddress(std::string_view s) {
+  constexpr std::string_view kScript = "javascript:";
+  if (!HasScheme(s) || s.size() < kScript.size()) return false;
+  return std::equal(kScript.begin(), kScript.end(), s.begin(),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
 bool IsIPv4(std::string_view host) {
   int parts = 0;
   while (true) {
@@ -142,6 +149,9 @@ std::string InterpretAddress(const std::string& text) {
 Navigation ResolveNavigation(const std::string& text) {
   std::string address = InterpretAddress(text);
   if (address.empty()) return {Navigation::Kind::kNothing, ""};
+  // Script from the address box or a saved list would run inside whatever page is shown, with
+  // its cookies: only the page's own links may run it.
+  if (IsScriptAddress(address)) return {Navigation::Kind::kNotAnAddress, address};
   if (HasScheme(address)) return {Navigation::Kind::kLoad, address};
   if (HasBlank(address)) return {Navigation::Kind::kNotAnAddress, address};
   return {Navigation::Kind::kLoad, "http://" + address};

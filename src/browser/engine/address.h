@@ -26,14 +26,15 @@ struct Navigation {
   enum class Kind {
     kNothing,       // empty text: no navigation
     kLoad,          // load `address`
-    kNotAnAddress,  // text with blanks: tell the user, load nothing
+    kNotAnAddress,  // text with blanks, or a javascript: address: tell the user, load nothing
   };
   Kind kind = Kind::kNothing;
   std::string address;
 };
 
-// InterpretAddress, then: a single word is an intranet host name ("http://" + word); text with
-// blanks is not an address.
+// InterpretAddress, then: a javascript: address (any case) is not an address, as it would run in
+// the page on show; a single word is an intranet host name ("http://" + word); text with blanks
+// is not an address.
 Navigation ResolveNavigation(const std::string& text);
 
 }  // namespace nimbrel
