@@ -43,6 +43,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
       return CommandLine{CommandLine::Action::kHelp, {}, {}};
     } else if (!options_ended && argument == "--version") {
       line.action = CommandLine::Action::kVersion;
+      line.error.clear();
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (line.action == CommandLine::Action::kRun) {
         line.action = CommandLine::Action::kRefuse;
