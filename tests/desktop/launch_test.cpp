@@ -39,8 +39,7 @@ TEST_F(LaunchTest, FilesOpenByTheirPathsEachFurtherOneInANewWindow) {
   session.home.Write("pages/other page.html", "<!DOCTYPE html><title>Absolute File</title>");
   // Relative to the working folder, then absolute.
   auto browser = Launch({"my page #1.html", session.home / "pages/other page.html"});
-  ASSERT_TRUE(
-      WaitForWindows(*browser, {"Nimbrel - Relative File", "Nimbrel - Absolute File"}))
+  ASSERT_TRUE(WaitForWindows(*browser, {"Nimbrel - Relative File", "Nimbrel - Absolute File"}))
       << testing::PrintToString(ShownWindowTitles(browser->pid())) << browser->Errors();
   EXPECT_EQ(server.RequestCount("/start.html"), 0);
 }

@@ -2,8 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <csignal>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -113,14 +113,13 @@ std::string Property(Display* display, Window window, Atom name, Atom type) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actual_type, &format,
-                         &items, &after, &data) != Success ||
+  if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actual_type, &format, &items,
+                         &after, &data) != Success ||
       !data)
     return "";
   std::string value;
   if (format == 8) value.assign(reinterpret_cast<char*>(data), items);
-  if (format == 32 && items > 0)
-    value = std::to_string(*reinterpret_cast<unsigned long*>(data));
+  if (format == 32 && items > 0) value = std::to_string(*reinterpret_cast<unsigned long*>(data));
   XFree(data);
   return value;
 }

@@ -54,11 +54,11 @@ TEST_F(SharpPicturesTest, EveryPictureHasThePixelsOfTheScreensScale) {
     EXPECT_EQ(scale, std::atoi(asked));
   }
 
-  std::vector<Picture*> pictures = {
-      &main->Image7,  &main->Image5,  &main->Image4,  &main->Image1,  &main->Image3,
-      &main->Image2,  &main->Image6,  &main->Image8,  &main->Image9,  &main->Image10,
-      &main->Image11, &main->Image12, &main->Image13, &main->Image20, &main->Image14,
-      &main->Image18, &main->Image19};
+  std::vector<Picture*> pictures = {&main->Image7,  &main->Image5,  &main->Image4,  &main->Image1,
+                                    &main->Image3,  &main->Image2,  &main->Image6,  &main->Image8,
+                                    &main->Image9,  &main->Image10, &main->Image11, &main->Image12,
+                                    &main->Image13, &main->Image20, &main->Image14, &main->Image18,
+                                    &main->Image19};
   for (auto* column : {&help.left, &help.right})
     for (auto& row : *column) pictures.push_back(&row->picture);
   ASSERT_EQ(pictures.size(), 17u + 14u);
