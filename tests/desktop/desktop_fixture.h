@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,21 +33,45 @@ class DesktopTest : public ::testing::Test {
     SettingsStore(session.home / "config")
         .SaveSetting("Nimbrel Browser", "Settings", "Start-Up Page", page);
   }
-  // A page at `path` whose name (its title) is `name`.
+  // A page at `path` named `name`, the title that marks it as this test's own.
   void Page(const std::string& path, const std::string& name) {
-    server.Route(path, "text/html", "<!DOCTYPE html><title>" + name + "</title><p>" + name);
+    server.Route(path, "text/html", "<!DOCTYPE html><title>" + Named(name) + "</title><p>" + name);
+  }
+  // Page names carry the server's port, so that the windows of tests that run side by side on
+  // the same display never pass for each other's.
+  std::string Named(const std::string& name) const {
+    return name + " #" + std::to_string(server.port());
   }
 
-  // Waits until `program` shows exactly the windows titled `titles` (in any order).
-  static bool WaitForWindows(const Program& program, std::vector<std::string> titles) {
+  // This test's shown windows: the title of each browser window showing one of its pages, and
+  // the window's client leader, which tells one process from another.
+  std::map<std::string, unsigned long> Windows() const {
+    const std::string mark = " #" + std::to_string(server.port());
+    std::map<std::string, unsigned long> ours;
+    for (const ShownWindow& window : ShownWindows())
+      if (window.title.size() > mark.size() &&
+          window.title.compare(window.title.size() - mark.size(), mark.size(), mark) == 0)
+        ours[window.title] = window.leader;
+    return ours;
+  }
+  // Waits until this test's shown windows are exactly those showing the pages `names`.
+  bool WaitForWindows(const std::vector<std::string>& names) const {
+    std::vector<std::string> titles;
+    for (const std::string& name : names) titles.push_back("Nimbrel - " + Named(name));
     std::sort(titles.begin(), titles.end());
     return WaitUntil(
         [&] {
-          auto shown = ShownWindowTitles(program.pid());
-          std::sort(shown.begin(), shown.end());
+          std::vector<std::string> shown;
+          for (const auto& [title, leader] : Windows()) shown.push_back(title);
           return shown == titles;
         },
         kShowTimeout);
+  }
+  std::string DescribeWindows() const {
+    std::string text = "shown:";
+    for (const ShownWindow& window : ShownWindows())
+      text += " '" + window.title + "' (" + std::to_string(window.leader) + ")";
+    return text;
   }
 
   Session session;

@@ -15,8 +15,7 @@ TEST_F(LaunchTest, AddressOpensInTheMainWindowAndTheStartupPageIsNeverAsked) {
   Page("/page.html", "Handed Page");
   StoreStartupPage(server.Url("/start.html"));
   auto browser = Launch({server.Url("/page.html")});
-  ASSERT_TRUE(WaitForWindows(*browser, {"Nimbrel - Handed Page"}))
-      << testing::PrintToString(ShownWindowTitles(browser->pid())) << browser->Errors();
+  ASSERT_TRUE(WaitForWindows({"Handed Page"})) << DescribeWindows() << browser->Errors();
   EXPECT_EQ(server.RequestCount("/page.html"), 1);
   EXPECT_EQ(server.RequestCount("/start.html"), 0);
   EXPECT_FALSE(browser->Ended());
@@ -26,8 +25,7 @@ TEST_F(LaunchTest, NoArgumentOpensTheStartupPageAsEver) {
   Page("/start.html", "Start Page");
   StoreStartupPage(server.Url("/start.html"));
   auto browser = Launch({});
-  ASSERT_TRUE(WaitForWindows(*browser, {"Nimbrel - Start Page"}))
-      << testing::PrintToString(ShownWindowTitles(browser->pid())) << browser->Errors();
+  ASSERT_TRUE(WaitForWindows({"Start Page"})) << DescribeWindows() << browser->Errors();
   EXPECT_EQ(server.RequestCount("/start.html"), 1);
 }
 
@@ -35,12 +33,15 @@ TEST_F(LaunchTest, FilesOpenByTheirPathsEachFurtherOneInANewWindow) {
   Page("/start.html", "Start Page");
   StoreStartupPage(server.Url("/start.html"));
   std::filesystem::create_directories(session.home / "pages");
-  session.home.Write("work/my page #1.html", "<!DOCTYPE html><title>Relative File</title>");
-  session.home.Write("pages/other page.html", "<!DOCTYPE html><title>Absolute File</title>");
+  session.home.Write("work/my page #1.html", "<title>" + Named("Relative File") + "</title>");
+  session.home.Write("pages/other page.html", "<title>" + Named("Absolute File") + "</title>");
   // Relative to the working folder, then absolute.
   auto browser = Launch({"my page #1.html", session.home / "pages/other page.html"});
-  ASSERT_TRUE(WaitForWindows(*browser, {"Nimbrel - Relative File", "Nimbrel - Absolute File"}))
-      << testing::PrintToString(ShownWindowTitles(browser->pid())) << browser->Errors();
+  ASSERT_TRUE(WaitForWindows({"Relative File", "Absolute File"}))
+      << DescribeWindows() << browser->Errors();
+  // Both windows are the one browser's.
+  const auto windows = Windows();
+  EXPECT_EQ(windows.begin()->second, windows.rbegin()->second);
   EXPECT_EQ(server.RequestCount("/start.html"), 0);
 }
 

@@ -126,28 +126,29 @@ std::string Property(Display* display, Window window, Atom name, Atom type) {
 
 }  // namespace
 
-std::vector<std::string> ShownWindowTitles(int pid) {
-  std::vector<std::string> titles;
+std::vector<ShownWindow> ShownWindows() {
+  std::vector<ShownWindow> shown;
   std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), &XCloseDisplay);
-  if (!display) return titles;
+  if (!display) return shown;
   XSetErrorHandler(&IgnoreXError);
   Display* d = display.get();
-  const Atom wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+  const Atom leader = XInternAtom(d, "WM_CLIENT_LEADER", False);
   const Atom wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return titles;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return shown;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable)
       continue;
-    if (Property(d, children[i], wm_pid, XA_CARDINAL) != std::to_string(pid)) continue;
-    titles.push_back(Property(d, children[i], wm_name, utf8));
+    const std::string leader_id = Property(d, children[i], leader, XA_WINDOW);
+    shown.push_back(
+        {Property(d, children[i], wm_name, utf8), leader_id.empty() ? 0 : std::stoul(leader_id)});
   }
   if (children) XFree(children);
-  return titles;
+  return shown;
 }
 
 }  // namespace nimbrel::test

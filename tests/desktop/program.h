@@ -57,8 +57,12 @@ class Program {
   std::string errors_path_;
 };
 
-// The titles of the shown top-level windows that process `pid` has on the X display of
-// $DISPLAY, in the display's stacking order.
-std::vector<std::string> ShownWindowTitles(int pid);
+// A shown top-level window on the X display of $DISPLAY, as a desktop's window list sees it.
+struct ShownWindow {
+  std::string title;
+  // The client leader: every window of one toolkit process has the same one.
+  unsigned long leader = 0;
+};
+std::vector<ShownWindow> ShownWindows();
 
 }  // namespace nimbrel::test

@@ -39,30 +39,34 @@ TEST_F(SingleInstanceTest, LaterLaunchesOpenNewWindowsInTheRunningBrowser) {
   session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
 
   auto first = Launch({server.Url("/one.html")});
-  ASSERT_TRUE(WaitForWindows(*first, {"Nimbrel - One"})) << first->Errors();
+  ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
+  const unsigned long browser = Windows().begin()->second;
 
   // An address: handed over, and the launch ends at once.
   auto second = Launch({server.Url("/two.html")});
   ASSERT_TRUE(second->WaitForExit(10s));
   EXPECT_EQ(second->ExitCode(), 0) << second->Errors();
-  EXPECT_TRUE(WaitForWindows(*first, {"Nimbrel - One", "Nimbrel - Two"}))
-      << testing::PrintToString(ShownWindowTitles(first->pid())) << first->Errors();
+  EXPECT_TRUE(WaitForWindows({"One", "Two"})) << DescribeWindows() << first->Errors();
   EXPECT_EQ(server.RequestCount("/two.html"), 1);
 
   // Nothing: one new window, as New Window makes it.
   auto third = Launch({});
   ASSERT_TRUE(third->WaitForExit(10s));
   EXPECT_EQ(third->ExitCode(), 0) << third->Errors();
-  EXPECT_TRUE(WaitForWindows(*first, {"Nimbrel - One", "Nimbrel - Two", "Nimbrel - Start Page"}))
-      << testing::PrintToString(ShownWindowTitles(first->pid())) << first->Errors();
+  EXPECT_TRUE(WaitForWindows({"One", "Two", "Start Page"})) << DescribeWindows() << first->Errors();
+
+  // Every window is the first browser's.
+  for (const auto& [title, leader] : Windows()) EXPECT_EQ(leader, browser) << title;
   EXPECT_FALSE(first->Ended());
 }
 
 TEST_F(SingleInstanceTest, WithoutASessionBusEachLaunchRunsOnItsOwn) {
   auto first = Launch({server.Url("/one.html")});
   auto second = Launch({server.Url("/two.html")});
-  EXPECT_TRUE(WaitForWindows(*first, {"Nimbrel - One"})) << first->Errors();
-  EXPECT_TRUE(WaitForWindows(*second, {"Nimbrel - Two"})) << second->Errors();
+  ASSERT_TRUE(WaitForWindows({"One", "Two"}))
+      << DescribeWindows() << first->Errors() << second->Errors();
+  const auto windows = Windows();
+  EXPECT_NE(windows.begin()->second, windows.rbegin()->second);
   EXPECT_FALSE(first->Ended());
   EXPECT_FALSE(second->Ended());
 }
