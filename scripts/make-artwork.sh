@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates every picture under resources/artwork/ from the drawings in scripts/artwork/draw.py.
+# Regenerates every picture under resources/artwork/ and resources/icons/ from the drawings in
+# scripts/artwork/draw.py.
 # The results are committed, so an ordinary build never runs this; run it after changing a
 # drawing, then look at the pictures and commit them.
 #
@@ -10,6 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 draw="$root/scripts/artwork/draw.py"
 out="$root/resources/artwork"
+icons="$root/resources/icons/hicolor"
+app_id=org.nimbrel.Browser
 
 need_packages=()
 command -v python3 >/dev/null || need_packages+=(python3)
@@ -28,11 +31,14 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# render NAME WIDTH HEIGHT -> $work/NAME-WxH.png (with alpha)
+# render NAME WIDTH HEIGHT [ZOOM] -> $work/NAME-WxH.png, or NAME-WxH@2x.png at zoom 2 (with
+# alpha). At zoom 2 the same drawing is rendered at twice the pixels, for screens that show two
+# pixels to a point: the picture's size in points stays WIDTH x HEIGHT.
 render() {
-  local svg="$work/$1-$2x$3.svg"
+  local zoom="${4:-1}" svg="$work/$1-$2x$3.svg" suffix=""
+  ((zoom == 1)) || suffix="@${zoom}x"
   python3 "$draw" "$1" "$2" "$3" >"$svg"
-  rsvg-convert "$svg" -o "${svg%.svg}.png"
+  rsvg-convert --zoom "$zoom" "$svg" -o "${svg%.svg}$suffix.png"
 }
 
 # to_jpeg PNG JPEG QUALITY. JPEG has no alpha: lay the drawing on white. Full-resolution
@@ -72,27 +78,38 @@ help_size=68
 
 mkdir -p "$out/toolbar" "$out/help" "$out/banners"
 
-for entry in "${toolbar[@]}"; do
-  read -r name w h <<<"$entry"
-  render "$name" "$w" "$h"
-  to_jpeg "$work/$name-${w}x$h.png" "$out/toolbar/$name.jpg" 95
+# Every picture at one and at two pixels to a point: NAME.ext and NAME@2x.ext.
+for zoom in 1 2; do
+  suffix=""
+  ((zoom == 1)) || suffix="@${zoom}x"
+  for entry in "${toolbar[@]}"; do
+    read -r name w h <<<"$entry"
+    render "$name" "$w" "$h" "$zoom"
+    to_jpeg "$work/$name-${w}x$h$suffix.png" "$out/toolbar/$name$suffix.jpg" 95
+  done
+
+  for name in "${help_pictures[@]}"; do
+    render "$name" "$help_size" "$help_size" "$zoom"
+    to_bmp "$work/$name-${help_size}x$help_size$suffix.png" "$out/help/$name$suffix.bmp"
+  done
+
+  # Small text shows JPEG ringing at lower qualities.
+  render banner-webkitgtk 221 22 "$zoom"
+  to_jpeg "$work/banner-webkitgtk-221x22$suffix.png" "$out/banners/webkitgtk$suffix.jpg" 100
+  render banner-gtk 148 22 "$zoom"
+  to_jpeg "$work/banner-gtk-148x22$suffix.png" "$out/banners/gtk$suffix.jpg" 100
 done
 
-for name in "${help_pictures[@]}"; do
-  render "$name" "$help_size" "$help_size"
-  to_bmp "$work/$name-${help_size}x$help_size.png" "$out/help/$name.bmp"
+# The application icon, in the icon theme's layout under its application id. It keeps its
+# transparency: rsvg-convert writes the PNGs directly.
+icon_sizes=(16 24 32 48 64 128 256)
+mkdir -p "$icons/scalable/apps"
+python3 "$draw" nimbrel 128 128 >"$icons/scalable/apps/$app_id.svg"
+for size in "${icon_sizes[@]}"; do
+  mkdir -p "$icons/${size}x$size/apps"
+  rsvg-convert "$icons/scalable/apps/$app_id.svg" -w "$size" -h "$size" \
+    -o "$icons/${size}x$size/apps/$app_id.png"
 done
-
-# Small text shows JPEG ringing at lower qualities.
-render banner-webkitgtk 221 22
-to_jpeg "$work/banner-webkitgtk-221x22.png" "$out/banners/webkitgtk.jpg" 100
-render banner-gtk 148 22
-to_jpeg "$work/banner-gtk-148x22.png" "$out/banners/gtk.jpg" 100
-
-# The application icon keeps its transparency: rsvg-convert writes the PNGs directly.
-python3 "$draw" nimbrel 128 128 >"$out/nimbrel.svg"
-rsvg-convert "$out/nimbrel.svg" -w 128 -h 128 -o "$out/nimbrel.png"
-rsvg-convert "$out/nimbrel.svg" -w 48 -h 48 -o "$out/nimbrel-48.png"
 
 # Check what was written: format, size and, for the help pictures, 24 bits per pixel.
 failed=0
@@ -104,24 +121,30 @@ expect() {  # FILE FORMAT WIDTH HEIGHT
     failed=1
   fi
 }
-for entry in "${toolbar[@]}"; do
-  read -r name w h <<<"$entry"
-  expect "$out/toolbar/$name.jpg" JPEG "$w" "$h"
+for zoom in 1 2; do
+  suffix=""
+  ((zoom == 1)) || suffix="@${zoom}x"
+  for entry in "${toolbar[@]}"; do
+    read -r name w h <<<"$entry"
+    expect "$out/toolbar/$name$suffix.jpg" JPEG $((w * zoom)) $((h * zoom))
+  done
+  for name in "${help_pictures[@]}"; do
+    bmp="$out/help/$name$suffix.bmp"
+    expect "$bmp" BMP3 $((help_size * zoom)) $((help_size * zoom))
+    # Bits per pixel sit at offset 28 of the BMP header.
+    bits="$(od -An -tu2 -j28 -N2 "$bmp" | tr -d ' ')"
+    if [[ "$bits" != 24 ]]; then
+      echo "make-artwork: $bmp has $bits bits per pixel, expected 24" >&2
+      failed=1
+    fi
+  done
+  expect "$out/banners/webkitgtk$suffix.jpg" JPEG $((221 * zoom)) $((22 * zoom))
+  expect "$out/banners/gtk$suffix.jpg" JPEG $((148 * zoom)) $((22 * zoom))
 done
-for name in "${help_pictures[@]}"; do
-  expect "$out/help/$name.bmp" BMP3 "$help_size" "$help_size"
-  # Bits per pixel sit at offset 28 of the BMP header.
-  bits="$(od -An -tu2 -j28 -N2 "$out/help/$name.bmp" | tr -d ' ')"
-  if [[ "$bits" != 24 ]]; then
-    echo "make-artwork: $out/help/$name.bmp has $bits bits per pixel, expected 24" >&2
-    failed=1
-  fi
+for size in "${icon_sizes[@]}"; do
+  expect "$icons/${size}x$size/apps/$app_id.png" PNG "$size" "$size"
 done
-expect "$out/banners/webkitgtk.jpg" JPEG 221 22
-expect "$out/banners/gtk.jpg" JPEG 148 22
-expect "$out/nimbrel.png" PNG 128 128
-expect "$out/nimbrel-48.png" PNG 48 48
 if ((failed)); then
   exit 1
 fi
-echo "make-artwork: wrote $(find "$out" -type f | wc -l) files under ${out#"$root"/}"
+echo "make-artwork: wrote $(find "$out" "$icons" -type f | wc -l) files under resources/"

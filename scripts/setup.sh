@@ -14,6 +14,10 @@ packages=(
   clang libclang-rt-14-dev llvm-14
   # Liberation Sans stands in for Arial, which the window design names.
   fonts-liberation2 fonts-dejavu-core
+  # Installing and packaging (cpack's DEB generator computes dependencies with dpkg-shlibdeps
+  # and file) and the validators the install test runs; a private session bus for the
+  # one-browser-per-session tests; Xlib, through which those tests see the windows.
+  dpkg-dev file desktop-file-utils appstream dbus-daemon libx11-dev
 )
 
 missing=()

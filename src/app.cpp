@@ -29,16 +29,28 @@ Application::Application(Services services) : services_(std::move(services)) {}
 
 Application::~Application() = default;
 
-form1& Application::Start() {
-  form1& main = NewBrowserWindow();
+form1& Application::Start(const std::vector<std::string>& addresses) {
+  form1& main = addresses.empty() ? NewBrowserWindow() : NewBrowserWindow(nullptr, addresses[0]);
   main.show();
+  if (addresses.size() > 1) Open({addresses.begin() + 1, addresses.end()});
   return main;
 }
 
-form1& Application::NewBrowserWindow(BrowserEngine* related) {
+void Application::Open(const std::vector<std::string>& addresses) {
+  auto open = [this](const std::optional<std::string>& address) {
+    form1& window = NewBrowserWindow(nullptr, address);
+    window.show();
+    window.present();
+  };
+  if (addresses.empty()) open(std::nullopt);
+  for (const std::string& address : addresses) open(address);
+}
+
+form1& Application::NewBrowserWindow(BrowserEngine* related,
+                                     const std::optional<std::string>& address) {
   auto window = std::make_shared<form1>(*this, services_.engines(related));
   windows_.push_back(window);
-  window->Form_Load();
+  window->Form_Load(address);
   return *window;
 }
 

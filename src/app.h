@@ -4,6 +4,8 @@
 #include <sigc++/signal.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
@@ -37,12 +39,19 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Makes the main window, which runs its start-up sequence, and shows it.
-  form1& Start();
+  // Makes the main window, which runs its start-up sequence, and shows it. Addresses handed
+  // to the browser at its start: the main window opens the first instead of the start-up page,
+  // and each further one opens in a new browser window.
+  form1& Start(const std::vector<std::string>& addresses = {});
+  // Addresses handed over by a later launch of the browser: each opens in a new browser window;
+  // with none, one new window opens as New Window makes it.
+  void Open(const std::vector<std::string>& addresses);
 
   // A new browser window, loaded (its start-up sequence has run) and still hidden. `related`
-  // is the engine of the page that asked for it, if any.
-  form1& NewBrowserWindow(BrowserEngine* related = nullptr);
+  // is the engine of the page that asked for it, if any; `address`, one handed to the browser,
+  // opens instead of the start-up page.
+  form1& NewBrowserWindow(BrowserEngine* related = nullptr,
+                          const std::optional<std::string>& address = std::nullopt);
   // Runs the window's close steps and unloads it.
   void UnloadBrowserWindow(form1& window);
   // The loaded browser windows, first made first.

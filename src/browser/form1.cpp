@@ -213,8 +213,11 @@ void form1::ConnectHandlers() {
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
 }
 
-void form1::Form_Load() {
-  NavigateToStartupPage();
+void form1::Form_Load(const std::optional<std::string>& address) {
+  if (address)
+    NavigateToHandedAddress(*address);
+  else
+    NavigateToStartupPage();
   maximize();
   NumberOfTimesClicked = 0;
   AllowPopups = kTrue;
@@ -230,6 +233,14 @@ void form1::NavigateToStartupPage() {
     return;
   }
   Combo1.set_text(app_.settings().StartupPage());
+  cmdgo_Click();
+}
+
+void form1::NavigateToHandedAddress(const std::string& address) {
+  // The start-up page is read all the same, which loads the settings window, hidden; the
+  // address then goes to the engine as if typed into the address box.
+  app_.settings().StartupPage();
+  Combo1.set_text(address);
   cmdgo_Click();
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/engine/browser_engine.h"
@@ -42,8 +43,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   form1(Application& app, std::unique_ptr<BrowserEngine> engine);
   ~form1() override;
 
-  // The start-up sequence, run once when the window is loaded, before it is shown.
-  void Form_Load();
+  // The start-up sequence, run once when the window is loaded, before it is shown. An address
+  // handed to the browser on its command line opens instead of the start-up page.
+  void Form_Load(const std::optional<std::string>& address = std::nullopt);
   // The close steps, run when the window is unloaded.
   void Form_Unload();
 
@@ -156,6 +158,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void HandOverHistory();
   // Home and the start-up sequence: the start-up page, or "about:blank" when there is none.
   void NavigateToStartupPage();
+  // The start-up sequence's navigation to an address handed to the browser.
+  void NavigateToHandedAddress(const std::string& address);
 
   Application& app_;
   std::unique_ptr<BrowserEngine> engine_;

@@ -5,6 +5,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include "platform/application_id.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 
@@ -26,6 +27,9 @@ Glib::RefPtr<Gdk::Pixbuf> Artwork(const std::string& path) {
 void SetAppIcon(Gtk::Window& window) {
   static const std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons = {Artwork("artwork/nimbrel-48.png"),
                                                                Artwork("artwork/nimbrel.png")};
+  // The icon's name is the desktop file's, so that docks and window lists match the two; the
+  // pictures serve where the icon theme does not have it (the browser run from its build).
+  window.set_icon_name(kApplicationId);
   window.set_icon_list(icons);
 }
 

@@ -100,8 +100,9 @@ Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& too
   // A window of its own, so that the picture can carry its own pointer.
   set_visible_window(true);
   set_tooltip_text(tooltip);
-  image_.set(Decoded(artwork_));
+  Draw();
   add(image_);
+  property_scale_factor().signal_changed().connect([this] { Draw(); });
 }
 
 void Picture::SetPointer(Gdk::CursorType pointer) {
@@ -109,8 +110,34 @@ void Picture::SetPointer(Gdk::CursorType pointer) {
 }
 
 void Picture::SetDrawnSize(int width_px, int height_px) {
-  if (drawn_ == Drawn::Stretched && width_px > 0 && height_px > 0)
-    image_.set(Decoded(artwork_, width_px, height_px));
+  drawn_width_ = width_px;
+  drawn_height_ = height_px;
+  if (drawn_ == Drawn::Stretched) Draw();
+}
+
+namespace {
+// "toolbar/back.jpg" at two pixels to a point is "toolbar/back@2x.jpg".
+std::string AtTwice(const std::string& artwork) {
+  const auto dot = artwork.rfind('.');
+  return artwork.substr(0, dot) + "@2x" + artwork.substr(dot);
+}
+}  // namespace
+
+void Picture::Draw() {
+  const int scale = get_scale_factor() >= 2 ? 2 : 1;
+  const std::string artwork = scale == 2 ? AtTwice(artwork_) : artwork_;
+  const bool stretched = drawn_ == Drawn::Stretched && drawn_width_ > 0 && drawn_height_ > 0;
+  Glib::RefPtr<Gdk::Pixbuf> pixels = stretched
+                                         ? Decoded(artwork, drawn_width_ * scale, drawn_height_ * scale)
+                                         : Decoded(artwork);
+  if (scale == 1) {
+    image_.set(pixels);
+    return;
+  }
+  // A surface that knows its scale is drawn pixel for pixel; a pixbuf would be blown up.
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixels->gobj(), scale, nullptr);
+  gtk_image_set_from_surface(image_.gobj(), surface);
+  cairo_surface_destroy(surface);
 }
 
 void Picture::on_realize() {

@@ -73,8 +73,14 @@ class Picture : public Clickable {
   void on_realize() override;
 
  private:
+  // Draws the artwork for the screen's scale: at two or more pixels to a point, from the
+  // picture made at twice the pixels, at the same size in points.
+  void Draw();
+
   std::string artwork_;
   Drawn drawn_;
+  int drawn_width_ = 0;
+  int drawn_height_ = 0;
   Gtk::Image image_;
   std::optional<Gdk::CursorType> pointer_;
 };

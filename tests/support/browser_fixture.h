@@ -30,13 +30,14 @@ class BrowserTest : public ::testing::Test {
     RunPending();
   }
 
-  // Makes the application; call after arranging the store and the files.
-  Application& Start() {
+  // Makes the application; call after arranging the store and the files. `addresses` are those
+  // handed to the browser on its command line.
+  Application& Start(const std::vector<std::string>& addresses = {}) {
     app = std::make_unique<Application>(
         Services{engines.factory(), messages, store,
                  Folders{home / "app", [this] { return home / "work"; }}});
     app->signal_ended().connect([this] { ended = true; });
-    main = &app->Start();
+    main = &app->Start(addresses);
     RunPending();
     return *app;
   }

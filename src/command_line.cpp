@@ -1,0 +1,60 @@
+#include "command_line.h"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace nimbrel {
+
+const char kHelpText[] =
+    "Usage: nimbrel [ADDRESS-OR-FILE...]\n"
+    "A small web browser.\n"
+    "\n"
+    "The first address opens in the main window instead of the start-up page, every further\n"
+    "one in a new browser window. The path of an existing file opens that file; anything\n"
+    "else is read as if typed into the address box. When Nimbrel is already running, the\n"
+    "running browser opens them, each in a new window.\n"
+    "\n"
+    "  -h, --help     show this help and end\n"
+    "      --version  show the version and end\n"
+    "      --         what follows is an address or a file, even if it begins with '-'\n";
+
+std::string VersionText() {
+  return std::string("nimbrel ") + NIMBREL_VERSION + "\n";
+}
+
+std::string AddressOfArgument(const std::string& argument, const std::string& folder) {
+  if (argument.empty()) return argument;
+  const std::unique_ptr<gchar, decltype(&g_free)> path(
+      g_canonicalize_filename(argument.c_str(), folder.c_str()), &g_free);
+  if (!g_file_test(path.get(), G_FILE_TEST_EXISTS)) return argument;
+  const std::unique_ptr<gchar, decltype(&g_free)> uri(
+      g_filename_to_uri(path.get(), nullptr, nullptr), &g_free);
+  return uri ? std::string(uri.get()) : argument;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::string& folder) {
+  CommandLine line;
+  bool options_ended = false;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (!options_ended && (argument == "--help" || argument == "-h")) {
+      return CommandLine{CommandLine::Action::kHelp, {}, {}};
+    } else if (!options_ended && argument == "--version") {
+      line.action = CommandLine::Action::kVersion;
+      line.error.clear();
+    } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+      if (line.action == CommandLine::Action::kRun) {
+        line.action = CommandLine::Action::kRefuse;
+        line.error = "unknown option '" + argument + "'";
+      }
+    } else {
+      line.addresses.push_back(AddressOfArgument(argument, folder));
+    }
+  }
+  if (line.action != CommandLine::Action::kRun) line.addresses.clear();
+  return line;
+}
+
+}  // namespace nimbrel

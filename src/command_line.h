@@ -1,0 +1,36 @@
+// What the browser is asked to do on its command line: `nimbrel [ADDRESS-OR-FILE...]`.
+// Pure: no GTK.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+struct CommandLine {
+  enum class Action {
+    kRun,      // open `addresses` (none: the start-up page, as ever)
+    kHelp,     // print kHelpText and end with 0
+    kVersion,  // print VersionText() and end with 0
+    kRefuse,   // print `error` and a pointer to --help on standard error, end with 2
+  };
+  Action action = Action::kRun;
+  std::vector<std::string> addresses;
+  std::string error;
+};
+
+// Reads the arguments that follow the program's name. Relative file paths start from `folder`.
+// "--help" (or "-h"), then "--version", win over everything else wherever they stand; any
+// other argument that begins with "-" (but "-" alone) is an unknown option, unless it follows
+// "--".
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::string& folder);
+
+// An argument as the address the browser opens: the path of an existing file or folder
+// (absolute, or relative to `folder`) becomes its file:// address; anything else is handed on
+// as it was typed, as the address box would hand it to the engine.
+std::string AddressOfArgument(const std::string& argument, const std::string& folder);
+
+extern const char kHelpText[];
+std::string VersionText();
+
+}  // namespace nimbrel

@@ -1,0 +1,154 @@
+#include "desktop/program.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "support/wait.h"
+
+namespace nimbrel::test {
+
+Session::Session() {
+  environment = {
+      {"XDG_CONFIG_HOME", home / "config"},
+      {"XDG_DATA_HOME", home / "data"},
+      {"XDG_CACHE_HOME", home / "cache"},
+      {"NO_AT_BRIDGE", "1"},
+      {"GTK_A11Y", "none"},
+      {"GSETTINGS_BACKEND", "memory"},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus")},
+  };
+}
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+Program::Program(const std::string& executable, const std::vector<std::string>& arguments,
+                 const Session& session, const std::string& folder) {
+  static int count = 0;
+  ++count;
+  output_path_ = session.home / ("output-" + std::to_string(count) + ".txt");
+  errors_path_ = session.home / ("errors-" + std::to_string(count) + ".txt");
+
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+  for (const auto& [name, value] : session.environment) {
+    if (value.empty())
+      g_subprocess_launcher_unsetenv(launcher, name.c_str());
+    else
+      g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+  }
+  g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+  g_subprocess_launcher_set_stdout_file_path(launcher, output_path_.c_str());
+  g_subprocess_launcher_set_stderr_file_path(launcher, errors_path_.c_str());
+  std::vector<const gchar*> argv{executable.c_str()};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  g_object_unref(launcher);
+  if (!process_) {
+    const std::string reason = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot start " + executable + ": " + reason);
+  }
+  pid_ = std::stoi(g_subprocess_get_identifier(process_));
+  g_subprocess_wait_async(
+      process_, nullptr,
+      [](GObject*, GAsyncResult*, gpointer self) { static_cast<Program*>(self)->ended_ = true; },
+      this);
+}
+
+Program::~Program() {
+  if (!ended_) {
+    g_subprocess_send_signal(process_, SIGTERM);
+    if (!WaitForExit(10s)) {
+      g_subprocess_force_exit(process_);
+      WaitForExit(10s);
+    }
+  }
+  // The wait above must have called back before this object goes.
+  WaitUntil([this] { return ended_; }, 10s);
+  g_object_unref(process_);
+}
+
+bool Program::WaitForExit(std::chrono::milliseconds timeout) {
+  return WaitUntil([this] { return ended_; }, timeout);
+}
+
+int Program::ExitCode() const {
+  return ended_ && g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_)
+                                                        : -1;
+}
+
+std::string Program::Output() const {
+  return ReadWhole(output_path_);
+}
+
+std::string Program::Errors() const {
+  return ReadWhole(errors_path_);
+}
+
+namespace {
+
+// Windows come and go while they are looked at: an error about one that has gone is no error.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// A window property of 8-bit or 32-bit items, as bytes or as its first number.
+std::string Property(Display* display, Window window, Atom name, Atom type) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actual_type, &format, &items,
+                         &after, &data) != Success ||
+      !data)
+    return "";
+  std::string value;
+  if (format == 8) value.assign(reinterpret_cast<char*>(data), items);
+  if (format == 32 && items > 0) value = std::to_string(*reinterpret_cast<unsigned long*>(data));
+  XFree(data);
+  return value;
+}
+
+}  // namespace
+
+std::vector<ShownWindow> ShownWindows() {
+  std::vector<ShownWindow> shown;
+  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), &XCloseDisplay);
+  if (!display) return shown;
+  XSetErrorHandler(&IgnoreXError);
+  Display* d = display.get();
+  const Atom leader = XInternAtom(d, "WM_CLIENT_LEADER", False);
+  const Atom wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return shown;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
+    const std::string leader_id = Property(d, children[i], leader, XA_WINDOW);
+    shown.push_back(
+        {Property(d, children[i], wm_name, utf8), leader_id.empty() ? 0 : std::stoul(leader_id)});
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
+}  // namespace nimbrel::test

@@ -1,0 +1,68 @@
+// The built browser run as a process of its own, as a desktop or a terminal starts it, and what
+// an outside observer sees of it: its exit, its output and its windows on the X display.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace nimbrel::test {
+
+using namespace std::chrono_literals;
+
+// Generous: the browser starts WebKit's processes before its first page shows.
+constexpr std::chrono::milliseconds kShowTimeout = 40s;
+
+// A home of its own for every process a test starts: settings, data and cache in a temporary
+// folder, no accessibility bus, and a session bus only where the test gives one.
+class Session {
+ public:
+  Session();
+  // No session bus: an address where none listens.
+  std::map<std::string, std::string> environment;
+  TempDir home;
+};
+
+class Program {
+ public:
+  // Starts `executable` with `arguments` in `folder` under `environment` (added to this
+  // process's; an empty value removes the variable). Its output goes to files in `session`.
+  Program(const std::string& executable, const std::vector<std::string>& arguments,
+          const Session& session, const std::string& folder);
+  // Ends the process if it still runs, and waits for it.
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Runs the main loop until the process has ended or `timeout` has passed; true if it ended.
+  bool WaitForExit(std::chrono::milliseconds timeout);
+  bool Ended() const { return ended_; }
+  // The exit code, or -1 if it did not end by exit().
+  int ExitCode() const;
+  // What it wrote, once it has ended.
+  std::string Output() const;
+  std::string Errors() const;
+  int pid() const { return pid_; }
+
+ private:
+  GSubprocess* process_ = nullptr;
+  int pid_ = 0;
+  bool ended_ = false;
+  std::string output_path_;
+  std::string errors_path_;
+};
+
+// A shown top-level window on the X display of $DISPLAY, as a desktop's window list sees it.
+struct ShownWindow {
+  std::string title;
+  // The client leader: every window of one toolkit process has the same one.
+  unsigned long leader = 0;
+};
+std::vector<ShownWindow> ShownWindows();
+
+}  // namespace nimbrel::test

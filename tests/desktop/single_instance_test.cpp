@@ -1,0 +1,75 @@
+// One browser per session: later launches hand their addresses to the running one.
+#include "desktop/desktop_fixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+// A session bus of the test's own, like the one a desktop session starts.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const Session& session)
+      : daemon_("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, session,
+                session.home.path()) {
+    // The daemon prints its address once it listens.
+    WaitUntil([&] { return daemon_.Output().find('\n') != std::string::npos || daemon_.Ended(); },
+              10s);
+    const std::string output = daemon_.Output();
+    address_ = output.substr(0, output.find('\n'));
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  Program daemon_;
+  std::string address_;
+};
+
+class SingleInstanceTest : public DesktopTest {
+ protected:
+  SingleInstanceTest() {
+    Page("/start.html", "Start Page");
+    Page("/one.html", "One");
+    Page("/two.html", "Two");
+    StoreStartupPage(server.Url("/start.html"));
+  }
+};
+
+TEST_F(SingleInstanceTest, LaterLaunchesOpenNewWindowsInTheRunningBrowser) {
+  PrivateBus bus(session);
+  ASSERT_FALSE(bus.address().empty());
+  session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+
+  auto first = Launch({server.Url("/one.html")});
+  ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
+  const unsigned long browser = Windows().begin()->second;
+
+  // An address: handed over, and the launch ends at once.
+  auto second = Launch({server.Url("/two.html")});
+  ASSERT_TRUE(second->WaitForExit(10s));
+  EXPECT_EQ(second->ExitCode(), 0) << second->Errors();
+  EXPECT_TRUE(WaitForWindows({"One", "Two"})) << DescribeWindows() << first->Errors();
+  EXPECT_EQ(server.RequestCount("/two.html"), 1);
+
+  // Nothing: one new window, as New Window makes it.
+  auto third = Launch({});
+  ASSERT_TRUE(third->WaitForExit(10s));
+  EXPECT_EQ(third->ExitCode(), 0) << third->Errors();
+  EXPECT_TRUE(WaitForWindows({"One", "Two", "Start Page"})) << DescribeWindows() << first->Errors();
+
+  // Every window is the first browser's.
+  for (const auto& [title, leader] : Windows()) EXPECT_EQ(leader, browser) << title;
+  EXPECT_FALSE(first->Ended());
+}
+
+TEST_F(SingleInstanceTest, WithoutASessionBusEachLaunchRunsOnItsOwn) {
+  auto first = Launch({server.Url("/one.html")});
+  auto second = Launch({server.Url("/two.html")});
+  ASSERT_TRUE(WaitForWindows({"One", "Two"}))
+      << DescribeWindows() << first->Errors() << second->Errors();
+  const auto windows = Windows();
+  EXPECT_NE(windows.begin()->second, windows.rbegin()->second);
+  EXPECT_FALSE(first->Ended());
+  EXPECT_FALSE(second->Ended());
+}
+
+}  // namespace
+}  // namespace nimbrel::test

@@ -1,0 +1,96 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace nimbrel {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLineTest, OptionsAndTheirOrder) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, Action::kRun, ""},
+      {{"--help"}, Action::kHelp, ""},
+      {{"-h"}, Action::kHelp, ""},
+      {{"--version"}, Action::kVersion, ""},
+      {{"example.com", "--version"}, Action::kVersion, ""},
+      {{"--version", "--help"}, Action::kHelp, ""},
+      {{"--bogus", "--help"}, Action::kHelp, ""},
+      {{"--bogus", "--version"}, Action::kVersion, ""},
+      {{"example.com", "--bogus"}, Action::kRefuse, "unknown option '--bogus'"},
+      {{"-x", "--also"}, Action::kRefuse, "unknown option '-x'"},
+      {{"--display=:1"}, Action::kRefuse, "unknown option '--display=:1'"},
+      // After "--" nothing is an option.
+      {{"--", "--help"}, Action::kRun, ""},
+      {{"--", "-x"}, Action::kRun, ""},
+      // "-" alone is no option.
+      {{"-"}, Action::kRun, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = ParseCommandLine(c.arguments, "/");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action != Action::kRun) {
+      EXPECT_TRUE(line.addresses.empty());
+    }
+  }
+}
+
+TEST(CommandLineTest, ExistingFilesBecomeFileAddressesAndTheRestStaysAsTyped) {
+  test::TempDir folder;
+  std::filesystem::create_directories(folder / "sub dir");
+  folder.Write("sub dir/a b#1?.html", "<p>x</p>");
+  folder.Write("100%.html", "<p>x</p>");
+  folder.Write("--help", "a file whose name is an option");
+  folder.Write("caf\xc3\xa9.html", "<p>x</p>");
+  folder.Write("\xff.html", "<p>x</p>");  // not UTF-8
+  const std::string uri_of_folder = "file://" + folder.path();
+
+  struct Case {
+    std::string argument;
+    std::string address;
+  };
+  const Case cases[] = {
+      // Relative to the folder, and absolute; every character that needs it is escaped.
+      {"sub dir/a b#1?.html", uri_of_folder + "/sub%20dir/a%20b%231%3F.html"},
+      {folder / "sub dir/a b#1?.html", uri_of_folder + "/sub%20dir/a%20b%231%3F.html"},
+      {"./sub dir/../100%.html", uri_of_folder + "/100%25.html"},
+      {"caf\xc3\xa9.html", uri_of_folder + "/caf%C3%A9.html"},
+      {"\xff.html", uri_of_folder + "/%FF.html"},
+      {"sub dir", uri_of_folder + "/sub%20dir"},
+      // Not a file here: handed on exactly as typed.
+      {"missing.html", "missing.html"},
+      {"example.com", "example.com"},
+      {"https://example.com/a b", "https://example.com/a b"},
+      {"file:///etc/hostname", "file:///etc/hostname"},
+      {"two words", "two words"},
+      {"", ""},
+      {"-", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(AddressOfArgument(c.argument, folder.path()), c.address);
+  }
+
+  // Several at once keep their order; "--" lets a file named like an option through.
+  const CommandLine line =
+      ParseCommandLine({"example.com", "sub dir", "--", "--help"}, folder.path());
+  EXPECT_EQ(line.action, Action::kRun);
+  EXPECT_EQ(line.addresses, (std::vector<std::string>{"example.com", uri_of_folder + "/sub%20dir",
+                                                      uri_of_folder + "/--help"}));
+}
+
+}  // namespace
+}  // namespace nimbrel
