@@ -234,7 +234,8 @@ bool HttpServer::ServeConnection(Connection& connection) {
   const HttpResponse response = Respond(request);
   std::string bytes = "HTTP/1.1 " + std::to_string(response.status) + " " +
                       Reason(response.status) + "\r\nContent-Type: " + response.content_type +
-                      "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                      "\r\nContent-Length: " +
+                      std::to_string(std::max(response.announced_length, response.body.size())) +
                       // Every request reaches the log: no cached copies between tests' steps.
                       "\r\nCache-Control: no-store\r\nConnection: close\r\n";
   for (const auto& [name, value] : response.headers) bytes += name + ": " + value + "\r\n";

@@ -22,6 +22,8 @@ struct WebKitEngineOptions {
   std::string data_folder;
   // Where the HTTP cache is kept.
   std::string cache_folder;
+  // Where downloaded files go. Empty: the user's download folder, else the home folder.
+  std::string download_folder = {};
 };
 
 // Makes engines that share one web context (made on first use), so they share cookies, cache
@@ -47,6 +49,8 @@ class WebKitEngine final : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
+  int DownloadsRunning() const override;
+  void CancelDownloads() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
