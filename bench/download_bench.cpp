@@ -9,6 +9,7 @@
 #include <gtkmm/main.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,13 @@ double ResidentMiB() {
   return 0;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(gint64 from, gint64 to) {
   return static_cast<double>(to - from) / G_USEC_PER_SEC;
 }
@@ -171,6 +179,7 @@ struct BrowserRun {
   double seconds = 0;
   double growth_mib = 0;
   double longest_gap_ms = 0;
+  double cpu_s = 0;  // CPU time of this process while it ran
 };
 
 // The window downloads `url`; measured from the request's arrival to the window's news that the
@@ -204,15 +213,17 @@ BrowserRun RunBrowser(nimbrel::form1& window, const FileServer& server, const st
       },
       &state);
   const gint64 before = g_get_monotonic_time();
+  const double cpu0 = CpuSeconds();
   window.WebBrowser1.Navigate(url);
   while (!state.over) g_main_context_iteration(nullptr, TRUE);
   const gint64 after = g_get_monotonic_time();
+  const double cpu = CpuSeconds() - cpu0;
   g_source_remove(timer);
   connection.disconnect();
   if (!state.failure.empty()) throw std::runtime_error("the download failed: " + state.failure);
   const gint64 start = server.last_request() > before ? server.last_request() : before;
   return {Seconds(start, after), state.rss_peak - state.rss_start,
-          static_cast<double>(state.longest_gap) / 1000.0};
+          static_cast<double>(state.longest_gap) / 1000.0, cpu};
 }
 
 double Median(std::vector<double> values) {
@@ -277,7 +288,7 @@ int Run(int argc, char** argv) {
 
   std::printf("%lld MiB from 127.0.0.1 into %s, %d rounds\n",
               static_cast<long long>(options.size_mib), folder.c_str(), options.rounds);
-  std::printf("round  curl MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms\n");
+  std::printf("round  curl MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms  UI CPU s\n");
   std::vector<double> ratios, growths, gaps, curl_rates, browser_rates;
   const double mb = static_cast<double>(bytes) / 1e6;
   for (int round = 1; round <= options.rounds; ++round) {
@@ -302,8 +313,8 @@ int Run(int argc, char** argv) {
     ratios.push_back(curl_s / browser.seconds);
     growths.push_back(browser.growth_mib);
     gaps.push_back(browser.longest_gap_ms);
-    std::printf("%5d  %9.0f  %12.0f  %5.2f  %14.1f  %14.1f\n", round, curl_rates.back(),
-                browser_rates.back(), ratios.back(), growths.back(), gaps.back());
+    std::printf("%5d  %9.0f  %12.0f  %5.2f  %14.1f  %14.1f  %8.2f\n", round, curl_rates.back(),
+                browser_rates.back(), ratios.back(), growths.back(), gaps.back(), browser.cpu_s);
     std::fflush(stdout);
   }
   const double ratio = Median(ratios);

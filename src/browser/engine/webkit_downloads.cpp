@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kEngineKey = "nimbrel-engine";
 constexpr const char* kWatchKey = "nimbrel-downloads";
 
-// Progress of a download of unknown size is told at most this often (µs).
-constexpr gint64 kUnknownSizeInterval = G_USEC_PER_SEC / 5;
+// How often the progress of running downloads is told (ms).
+constexpr guint kPollInterval = 200;
 // How long cancelling waits for WebKit to give up the files (µs).
 constexpr gint64 kCancelWait = 2 * G_USEC_PER_SEC;
 
@@ -37,6 +37,7 @@ class DownloadWatch {
   }
   // The context is going: nothing more will be downloaded into its folder.
   ~DownloadWatch() {
+    if (poll_ != 0) g_source_remove(poll_);
     for (auto& item : items_) {
       g_signal_handlers_disconnect_by_data(item->download, item.get());
       if (!item->over) webkit_download_cancel(item->download);
@@ -85,8 +86,7 @@ class DownloadWatch {
     int number = 0;    // the free-name rule's choice when it started
     std::string temp;  // our file for the data, "" until the destination is decided
     std::int64_t total = -1;
-    int told_percent = -1;
-    gint64 told_at = 0;
+    std::int64_t told_received = 0;
     bool cancelled = false;  // by CancelAll
     bool over = false;       // finished or failed
     std::string failure;     // why it failed, once it has
@@ -103,7 +103,7 @@ class DownloadWatch {
       Item* raw = item.get();
       watch.items_.push_back(std::move(item));
       g_signal_connect(download, "decide-destination", G_CALLBACK(&DecideDestination), raw);
-      g_signal_connect(download, "received-data", G_CALLBACK(&ReceivedData), raw);
+      if (watch.poll_ == 0) watch.poll_ = g_timeout_add(kPollInterval, &Poll, &watch);
       g_signal_connect(download, "failed", G_CALLBACK(&Failed), raw);
       g_signal_connect(download, "finished", G_CALLBACK(&Finished), raw);
     });
@@ -134,29 +134,34 @@ class DownloadWatch {
       webkit_download_set_allow_overwrite(download, TRUE);
       webkit_download_set_destination(download, destination);
       g_free(destination);
-      item.told_at = g_get_monotonic_time();
       Tell(item, DownloadNews::Stage::Started);
     });
     return TRUE;
   }
 
-  static void ReceivedData(WebKitDownload* download, guint64, gpointer data) {
+  // Progress is looked at on a timer rather than at each of WebKit's data chunks (8 KiB
+  // each, many thousands a second on a fast line), which would keep the UI busy for nothing.
+  static gboolean Poll(gpointer self) {
+    auto& watch = *static_cast<DownloadWatch*>(self);
     Guarded([&] {
-      Item& item = *static_cast<Item*>(data);
-      const auto received =
-          static_cast<std::int64_t>(webkit_download_get_received_data_length(download));
-      const gint64 now = g_get_monotonic_time();
-      if (item.total > 0) {
-        const int percent =
-            static_cast<int>(std::min<std::int64_t>(received * 100 / item.total, 100));
-        if (percent == item.told_percent) return;
-        item.told_percent = percent;
-      } else if (now - item.told_at < kUnknownSizeInterval) {
-        return;
-      }
-      item.told_at = now;
-      Tell(item, DownloadNews::Stage::Progress);
+      std::vector<int> ids;
+      for (const auto& item : watch.items_)
+        if (!item->over && !item->temp.empty()) ids.push_back(item->id);
+      // A handler may end downloads: each is looked up again before it is told.
+      for (const int id : ids)
+        if (Item* item = watch.Find(id)) TellProgress(*item);
     });
+    if (watch.Running() > 0) return G_SOURCE_CONTINUE;
+    watch.poll_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  static void TellProgress(Item& item) {
+    const auto received =
+        static_cast<std::int64_t>(webkit_download_get_received_data_length(item.download));
+    if (received == item.told_received) return;
+    item.told_received = received;
+    Tell(item, DownloadNews::Stage::Progress);
   }
 
   static void Failed(WebKitDownload*, GError* error, gpointer data) {
@@ -253,6 +258,12 @@ class DownloadWatch {
     return names;
   }
 
+  Item* Find(int id) const {
+    for (const auto& item : items_)
+      if (item->id == id) return item.get();
+    return nullptr;
+  }
+
   void Forget(Item& item, WebKitDownload* download) {
     g_signal_handlers_disconnect_by_data(download, &item);
     g_weak_ref_clear(&item.view);
@@ -268,6 +279,7 @@ class DownloadWatch {
   std::string folder_;
   std::list<std::unique_ptr<Item>> items_;
   int last_id_ = 0;
+  guint poll_ = 0;  // the progress timer, while downloads run
 };
 
 DownloadWatch* WatchOf(WebKitWebView* view) {
