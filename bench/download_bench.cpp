@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -175,55 +177,107 @@ double RunCurl(const Options& options, const FileServer& server, const std::stri
   return Seconds(start, after);
 }
 
-struct BrowserRun {
-  double seconds = 0;
-  double growth_mib = 0;
+// What one download by the engine cost this process, measured by a 10 ms main-loop timer that
+// runs while it does.
+struct Cost {
+  double seconds = 0;     // from the request's arrival to the end
+  double growth_mib = 0;  // highest VmRSS over the one before
   double longest_gap_ms = 0;
-  double cpu_s = 0;  // CPU time of this process while it ran
+  double cpu_s = 0;  // CPU time of this process
 };
 
-// The window downloads `url`; measured from the request's arrival to the window's news that the
-// file is complete under its name.
-BrowserRun RunBrowser(nimbrel::form1& window, const FileServer& server, const std::string& url) {
-  struct State {
-    bool over = false;
-    std::string failure;
-    gint64 last_tick = 0;
-    gint64 longest_gap = 0;
-    double rss_start = 0;
-    double rss_peak = 0;
-  } state;
-  state.rss_start = state.rss_peak = ResidentMiB();
+class Measure {
+ public:
+  explicit Measure(const FileServer& server) : server_(server) {
+    rss_start_ = rss_peak_ = ResidentMiB();
+    cpu_start_ = CpuSeconds();
+    before_ = last_tick_ = g_get_monotonic_time();
+    timer_ = g_timeout_add(10, &Tick, this);
+  }
+  ~Measure() {
+    if (timer_ != 0) g_source_remove(timer_);
+  }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+
+  Cost End() {
+    const gint64 after = g_get_monotonic_time();
+    g_source_remove(std::exchange(timer_, 0));
+    const gint64 start = std::max(server_.last_request(), before_);
+    return {Seconds(start, after), rss_peak_ - rss_start_,
+            static_cast<double>(longest_gap_) / 1000.0, CpuSeconds() - cpu_start_};
+  }
+
+ private:
+  static gboolean Tick(gpointer self) {
+    auto& m = *static_cast<Measure*>(self);
+    const gint64 now = g_get_monotonic_time();
+    m.longest_gap_ = std::max(m.longest_gap_, now - m.last_tick_);
+    m.last_tick_ = now;
+    m.rss_peak_ = std::max(m.rss_peak_, ResidentMiB());
+    return G_SOURCE_CONTINUE;
+  }
+
+  const FileServer& server_;
+  double rss_start_ = 0, rss_peak_ = 0, cpu_start_ = 0;
+  gint64 before_ = 0, last_tick_ = 0, longest_gap_ = 0;
+  guint timer_ = 0;
+};
+
+// The window downloads `url`, to the window's news that the file is complete under its name.
+Cost RunBrowser(nimbrel::form1& window, const FileServer& server, const std::string& url) {
+  bool over = false;
+  std::string failure;
   sigc::connection connection =
       window.WebBrowser1.FileDownload.connect([&](const nimbrel::DownloadNews& news) {
         using Stage = nimbrel::DownloadNews::Stage;
-        if (news.stage == Stage::Failed) state.failure = news.reason;
-        if (news.stage == Stage::Finished || news.stage == Stage::Failed) state.over = true;
+        if (news.stage == Stage::Failed) failure = news.reason;
+        if (news.stage == Stage::Finished || news.stage == Stage::Failed) over = true;
       });
-  state.last_tick = g_get_monotonic_time();
-  const guint timer = g_timeout_add(
-      10,
-      [](gpointer data) -> gboolean {
-        auto& s = *static_cast<State*>(data);
-        const gint64 now = g_get_monotonic_time();
-        s.longest_gap = std::max(s.longest_gap, now - s.last_tick);
-        s.last_tick = now;
-        s.rss_peak = std::max(s.rss_peak, ResidentMiB());
-        return G_SOURCE_CONTINUE;
-      },
-      &state);
-  const gint64 before = g_get_monotonic_time();
-  const double cpu0 = CpuSeconds();
+  Measure measure(server);
   window.WebBrowser1.Navigate(url);
-  while (!state.over) g_main_context_iteration(nullptr, TRUE);
-  const gint64 after = g_get_monotonic_time();
-  const double cpu = CpuSeconds() - cpu0;
-  g_source_remove(timer);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
+  const Cost run = measure.End();
   connection.disconnect();
-  if (!state.failure.empty()) throw std::runtime_error("the download failed: " + state.failure);
-  const gint64 start = server.last_request() > before ? server.last_request() : before;
-  return {Seconds(start, after), state.rss_peak - state.rss_start,
-          static_cast<double>(state.longest_gap) / 1000.0, cpu};
+  if (!failure.empty()) throw std::runtime_error("the download failed: " + failure);
+  return run;
+}
+
+// The engine's own download machinery with nothing of ours around it: a context of its own,
+// the file written straight to `path`, to WebKit's finish.
+Cost RunBareWebKit(WebKitWebContext* context, const FileServer& server, const std::string& url,
+                   const std::string& path) {
+  struct State {
+    std::string destination;
+    bool over = false;
+    std::string failure;
+  } state;
+  state.destination = "file://" + path;
+  Measure measure(server);
+  WebKitDownload* download = webkit_web_context_download_uri(context, url.c_str());
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer data) -> gboolean {
+                     webkit_download_set_destination(
+                         d, static_cast<State*>(data)->destination.c_str());
+                     return TRUE;
+                   }),
+                   &state);
+  g_signal_connect(download, "failed",
+                   G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
+                     static_cast<State*>(data)->failure = error->message;
+                   }),
+                   &state);
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
+                     static_cast<State*>(data)->over = true;
+                   }),
+                   &state);
+  while (!state.over) g_main_context_iteration(nullptr, TRUE);
+  const Cost run = measure.End();
+  g_signal_handlers_disconnect_by_data(download, &state);
+  g_object_unref(download);
+  if (!state.failure.empty())
+    throw std::runtime_error("WebKit's download failed: " + state.failure);
+  return run;
 }
 
 double Median(std::vector<double> values) {
@@ -288,40 +342,48 @@ int Run(int argc, char** argv) {
 
   std::printf("%lld MiB from 127.0.0.1 into %s, %d rounds\n",
               static_cast<long long>(options.size_mib), folder.c_str(), options.rounds);
-  std::printf("round  curl MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms  UI CPU s\n");
-  std::vector<double> ratios, growths, gaps, curl_rates, browser_rates;
+  std::printf(
+      "round  curl MB/s  bare WebKit MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms"
+      "  (bare)  UI CPU s  (bare)\n");
+  WebKitWebContext* bare_context = webkit_web_context_new_ephemeral();
+  std::vector<double> ratios, growths, gaps, curl_rates, bare_rates, browser_rates;
   const double mb = static_cast<double>(bytes) / 1e6;
   for (int round = 1; round <= options.rounds; ++round) {
     const std::string url = server.Url("file?round=" + std::to_string(round));
     double curl_s = 0;
-    BrowserRun browser;
-    // Alternate who goes first, so neither always meets a warmer or fuller disk cache.
+    Cost bare, browser;
+    // Alternate the order, so none always meets a warmer or fuller disk cache.
     if (round % 2) {
       curl_s = RunCurl(options, server, url, (folder / "curl.bin").string());
+      bare = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
       browser = RunBrowser(window, server, url);
     } else {
       browser = RunBrowser(window, server, url);
+      bare = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
       curl_s = RunCurl(options, server, url, (folder / "curl.bin").string());
     }
-    if (fs::file_size(folder / "big.bin") != static_cast<std::uintmax_t>(bytes) ||
-        fs::file_size(folder / "curl.bin") != static_cast<std::uintmax_t>(bytes))
-      throw std::runtime_error("a downloaded file has the wrong size");
-    fs::remove(folder / "big.bin");
-    fs::remove(folder / "curl.bin");
+    for (const char* name : {"big.bin", "curl.bin", "bare.bin"}) {
+      if (fs::file_size(folder / name) != static_cast<std::uintmax_t>(bytes))
+        throw std::runtime_error(std::string(name) + " has the wrong size");
+      fs::remove(folder / name);
+    }
     curl_rates.push_back(mb / curl_s);
+    bare_rates.push_back(mb / bare.seconds);
     browser_rates.push_back(mb / browser.seconds);
     ratios.push_back(curl_s / browser.seconds);
     growths.push_back(browser.growth_mib);
     gaps.push_back(browser.longest_gap_ms);
-    std::printf("%5d  %9.0f  %12.0f  %5.2f  %14.1f  %14.1f  %8.2f\n", round, curl_rates.back(),
-                browser_rates.back(), ratios.back(), growths.back(), gaps.back(), browser.cpu_s);
+    std::printf("%5d  %9.0f  %16.0f  %12.0f  %5.2f  %14.1f  %14.1f  %6.1f  %8.2f  %6.2f\n", round,
+                curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
+                growths.back(), gaps.back(), bare.longest_gap_ms, browser.cpu_s, bare.cpu_s);
     std::fflush(stdout);
   }
+  g_object_unref(bare_context);
   const double ratio = Median(ratios);
   const double growth = *std::max_element(growths.begin(), growths.end());
   const double gap = *std::max_element(gaps.begin(), gaps.end());
-  std::printf("median  %8.0f  %12.0f  %5.2f (target >= %.1f)\n", Median(curl_rates),
-              Median(browser_rates), ratio, kMinRatio);
+  std::printf("median  %8.0f  %16.0f  %12.0f  %5.2f (target >= %.1f)\n", Median(curl_rates),
+              Median(bare_rates), Median(browser_rates), ratio, kMinRatio);
   std::printf("worst RSS growth %.1f MiB (target < %.0f), worst gap %.1f ms (target <= %.0f)\n",
               growth, kMaxGrowthMiB, gap, kMaxGapMs);
   fs::remove_all(scratch);
