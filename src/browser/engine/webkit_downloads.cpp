@@ -29,10 +29,15 @@ std::string Text(const GError* error) {
   return error != nullptr && error->message != nullptr ? error->message : "unknown error";
 }
 
+std::string UriOf(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
 class DownloadWatch {
  public:
-  DownloadWatch(WebKitWebContext* context, std::string folder)
-      : context_(context), folder_(std::move(folder)) {
+  DownloadWatch(WebKitWebContext* context, std::string folder) : folder_(std::move(folder)) {
     g_signal_connect(context, "download-started", G_CALLBACK(&Started), this);
   }
   // The context is going: nothing more will be downloaded into its folder.
@@ -100,12 +105,14 @@ class DownloadWatch {
       item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
       g_weak_ref_init(&item->view, webkit_download_get_web_view(download));
       item->id = ++watch.last_id_;
+      // Named by its address until the server's answer tells more.
+      item->name = DownloadFileName("", UriOf(download));
       Item* raw = item.get();
       watch.items_.push_back(std::move(item));
       g_signal_connect(download, "decide-destination", G_CALLBACK(&DecideDestination), raw);
-      if (watch.poll_ == 0) watch.poll_ = g_timeout_add(kPollInterval, &Poll, &watch);
       g_signal_connect(download, "failed", G_CALLBACK(&Failed), raw);
       g_signal_connect(download, "finished", G_CALLBACK(&Finished), raw);
+      if (watch.poll_ == 0) watch.poll_ = g_timeout_add(kPollInterval, &Poll, &watch);
     });
   }
 
@@ -113,10 +120,8 @@ class DownloadWatch {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
       DownloadWatch& watch = *item.watch;
-      WebKitURIRequest* request = webkit_download_get_request(download);
-      const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
       item.folder = watch.Folder();
-      item.name = DownloadFileName(suggested != nullptr ? suggested : "", uri ? uri : "");
+      item.name = DownloadFileName(suggested != nullptr ? suggested : "", UriOf(download));
       if (WebKitURIResponse* response = webkit_download_get_response(download)) {
         const guint64 length = webkit_uri_response_get_content_length(response);
         if (length > 0) item.total = static_cast<std::int64_t>(length);
@@ -242,10 +247,8 @@ class DownloadWatch {
 
   std::string Folder() const {
     const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return DownloadFolder(!folder_.empty()     ? folder_
-                          : special != nullptr ? special
-                                               : "",
-                          g_get_home_dir());
+    const std::string wanted = !folder_.empty() ? folder_ : special != nullptr ? special : "";
+    return DownloadFolder(wanted, g_get_home_dir());
   }
 
   // The names that running downloads other than `item` will take in its folder.
@@ -275,7 +278,6 @@ class DownloadWatch {
     g_object_unref(gone->download);
   }
 
-  WebKitWebContext* context_;
   std::string folder_;
   std::list<std::unique_ptr<Item>> items_;
   int last_id_ = 0;
