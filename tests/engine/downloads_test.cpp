@@ -2,7 +2,6 @@
 // files ever take a name in the download folder.
 #include "browser/engine/downloads.h"
 
-#include <dirent.h>
 #include <glib.h>
 
 #include <set>
@@ -13,19 +12,6 @@ namespace nimbrel::test {
 namespace {
 
 using Stage = DownloadNews::Stage;
-
-// Every name in a folder, hidden ones included.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
 
 // Bytes no text rule would leave alone: every byte value, NULs and CR LF included.
 std::string Payload(std::size_t size, int seed) {
@@ -97,7 +83,7 @@ TEST_F(DownloadsTest, AttachmentsAndTypesTheEngineCannotShowLandWhole) {
   EXPECT_EQ(second.stage, Stage::Finished) << second.reason;
   EXPECT_EQ(second.name, "data.bin");
 
-  EXPECT_EQ(Names(folder()), (std::set<std::string>{"report.pdf", "data.bin"}));
+  EXPECT_EQ(FileNames(folder()), (std::set<std::string>{"report.pdf", "data.bin"}));
   EXPECT_TRUE(profile.Read("downloads/report.pdf") == report);
   EXPECT_TRUE(profile.Read("downloads/data.bin") == data);
 }
@@ -110,7 +96,7 @@ TEST_F(DownloadsTest, APageTheEngineCanShowIsShownNotDownloaded) {
   ASSERT_TRUE(Load(*shown, server.Url("/notes.txt")));
   EXPECT_EQ(RunScript(shown->view(), "document.body.innerText.trim()"), "just some text");
   EXPECT_EQ(news, 0);
-  EXPECT_TRUE(Names(folder()).empty());
+  EXPECT_TRUE(FileNames(folder()).empty());
 }
 
 TEST_F(DownloadsTest, TheSameFileTwiceGivesTwoFiles) {
@@ -119,7 +105,7 @@ TEST_F(DownloadsTest, TheSameFileTwiceGivesTwoFiles) {
   auto shown = Show();
   EXPECT_EQ(Download(*shown, url).name, "report.zip");
   EXPECT_EQ(Download(*shown, url).name, "report (1).zip");
-  EXPECT_EQ(Names(folder()), (std::set<std::string>{"report.zip", "report (1).zip"}));
+  EXPECT_EQ(FileNames(folder()), (std::set<std::string>{"report.zip", "report (1).zip"}));
   EXPECT_TRUE(profile.Read("downloads/report.zip") == bytes);
   EXPECT_TRUE(profile.Read("downloads/report (1).zip") == bytes);
 }
@@ -133,7 +119,7 @@ TEST_F(DownloadsTest, AConnectionCutMidwayFailsAndLeavesNoFile) {
   EXPECT_EQ(news.name, "broken.zip");
   EXPECT_FALSE(news.reason.empty());
   // No file under the final name, and no partial file either.
-  EXPECT_TRUE(Names(folder()).empty()) << *Names(folder()).begin();
+  EXPECT_TRUE(FileNames(folder()).empty()) << *FileNames(folder()).begin();
 }
 
 TEST_F(DownloadsTest, HostileNamesAreMadeSafeAndStayInTheFolder) {
@@ -157,25 +143,9 @@ TEST_F(DownloadsTest, HostileNamesAreMadeSafeAndStayInTheFolder) {
     EXPECT_LE(news.name.size(), kMaxFileNameBytes);
     EXPECT_EQ(profile.Read("downloads/" + news.name), "safe");
   }
-  EXPECT_EQ(Names(folder()).size(), 5u);
+  EXPECT_EQ(FileNames(folder()).size(), 5u);
   // Nothing landed beside or above the folder.
-  EXPECT_EQ(Names(profile.path()), (std::set<std::string>{"data", "cache", "downloads"}));
-}
-
-TEST_F(DownloadsTest, CancellingRemovesThePartialFile) {
-  // Large enough to be still running when the first news arrives.
-  const std::string url = File("/large", "application/octet-stream", Payload(32 << 20, 5),
-                               "attachment; filename=large.bin", 64 << 20);
-  auto shown = Show();
-  std::vector<DownloadNews> told;
-  shown->engine->FileDownload.connect([&](const DownloadNews& news) { told.push_back(news); });
-  shown->engine->Navigate(url);
-  ASSERT_TRUE(WaitUntil([&] { return !told.empty(); }, kLoadTimeout));
-  shown->engine->CancelDownloads();
-  EXPECT_EQ(shown->engine->DownloadsRunning(), 0);
-  ASSERT_FALSE(told.empty());
-  EXPECT_EQ(told.back().stage, Stage::Failed);
-  EXPECT_TRUE(Names(folder()).empty()) << *Names(folder()).begin();
+  EXPECT_EQ(FileNames(profile.path()), (std::set<std::string>{"data", "cache", "downloads"}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "browser/engine/downloads.h"
 
-#include <dirent.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,19 +15,8 @@
 namespace nimbrel {
 namespace {
 
+using test::FileNames;
 using test::TempDir;
-
-// The names in a folder, hidden ones included.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 bool IsWholeUtf8(const std::string& text) {
   return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
@@ -128,7 +116,7 @@ TEST(DownloadFilesTest, CommitNeverReplacesAFile) {
   EXPECT_EQ(CommitFile(temp, folder.path(), "report.pdf"), "report (1).pdf");
   EXPECT_EQ(folder.Read("report.pdf"), "the first copy");
   EXPECT_EQ(folder.Read("report (1).pdf"), "the second copy");
-  EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"report.pdf", "report (1).pdf"}));
+  EXPECT_EQ(FileNames(folder.path()), (std::set<std::string>{"report.pdf", "report (1).pdf"}));
 }
 
 TEST(DownloadFilesTest, CommitTakesTheNameChosenOrTheNextOneFreeAfterARace) {
@@ -151,7 +139,7 @@ TEST(DownloadFilesTest, TemporaryFilesAreNewEachTimeAndRemovable) {
   EXPECT_EQ(info.st_size, 0);
   RemoveFile(a);
   RemoveFile(a);  // already gone: no failure
-  EXPECT_EQ(Names(folder.path()).size(), 1u);
+  EXPECT_EQ(FileNames(folder.path()).size(), 1u);
   EXPECT_THROW(CreateTempFile(folder / "missing"), Failure);
 }
 
