@@ -40,12 +40,11 @@ class DownloadWatch {
   DownloadWatch(WebKitWebContext* context, std::string folder) : folder_(std::move(folder)) {
     g_signal_connect(context, "download-started", G_CALLBACK(&Started), this);
   }
-  // The context is going: nothing more will be downloaded into its folder.
+  // The context has gone (this is its data): a download still running leaves no partial file.
   ~DownloadWatch() {
     if (poll_ != 0) g_source_remove(poll_);
     for (auto& item : items_) {
       g_signal_handlers_disconnect_by_data(item->download, item.get());
-      if (!item->over) webkit_download_cancel(item->download);
       Try([&] { RemovePartial(*item); });
       g_weak_ref_clear(&item->view);
       g_object_unref(item->download);
