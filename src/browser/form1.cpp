@@ -211,6 +211,7 @@ void form1::ConnectHandlers() {
   WebBrowser1.NavigateComplete2.connect(
       sigc::mem_fun(*this, &form1::WebBrowser1_NavigateComplete2));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
+  WebBrowser1.FileDownload.connect(sigc::mem_fun(*this, &form1::WebBrowser1_FileDownload));
 }
 
 void form1::Form_Load(const std::optional<std::string>& address) {
@@ -250,6 +251,7 @@ void form1::Form_Unload() {
 }
 
 bool form1::on_delete_event(GdkEventAny*) {
+  if (!MayCloseWithDownloads()) return true;
   app_.UnloadBrowserWindow(*this);
   return true;
 }

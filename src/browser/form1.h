@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "browser/engine/browser_engine.h"
@@ -118,6 +119,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_DownloadBegin();
   void WebBrowser1_NavigateComplete2();
 
+  // File downloads started by the page: their progress and outcome in the status strip.
+  void WebBrowser1_FileDownload(const DownloadNews& news);
+
   // Pop-ups and new windows.
   void Image10_Click();
   void WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel);
@@ -160,6 +164,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void NavigateToStartupPage();
   // The start-up sequence's navigation to an address handed to the browser.
   void NavigateToHandedAddress(const std::string& address);
+  // Whether the window may close: closing the last browser window while downloads run asks
+  // first, and a Yes cancels them.
+  bool MayCloseWithDownloads();
 
   Application& app_;
   std::unique_ptr<BrowserEngine> engine_;
@@ -175,6 +182,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_height_px_ = 0;
   bool minimized_ = false;
   DefaultCommand default_ = DefaultCommand::None;
+  std::set<int> downloads_;  // the file downloads of this window's pages still running
 };
 
 }  // namespace nimbrel

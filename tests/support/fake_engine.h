@@ -25,6 +25,8 @@ class FakeEngine : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override { return url_; }
   std::string LocationName() const override { return name_; }
+  int DownloadsRunning() const override { return downloads_running; }
+  void CancelDownloads() override;
 
   // What the page now shown is: its address and name.
   void Show(const std::string& url, const std::string& name) {
@@ -40,6 +42,8 @@ class FakeEngine : public BrowserEngine {
   // Operations named here fail (throw Failure) instead of working.
   std::vector<std::string> failing;
   BrowserEngine* related() const { return related_; }
+  // What DownloadsRunning answers; CancelDownloads (recorded) sets it to 0.
+  int downloads_running = 0;
 
  private:
   void Record(const std::string& call);

@@ -58,9 +58,30 @@ struct HttpServer::Loop {
     g_main_context_unref(context);
   }
 
+  // A response that announces more than it sends: the server takes the connection from libsoup,
+  // writes the head and the body it has, and closes it, as a server that dies mid-way does.
+  static void SendCutOff(SoupServerMessage* message, const HttpResponse& response) {
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                       " OK\r\nContent-Type: " + response.content_type +
+                       "\r\nContent-Length: " + std::to_string(response.announced_length) +
+                       "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    GIOStream* stream = soup_server_message_steal_connection(message);
+    GOutputStream* out = g_io_stream_get_output_stream(stream);
+    for (const std::string* part : {&head, &response.body})
+      g_output_stream_write_all(out, part->data(), part->size(), nullptr, nullptr, nullptr);
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+  }
+
   static void Handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
                      gpointer self) {
     const HttpResponse response = static_cast<HttpServer*>(self)->Respond(RequestOf(message));
+    if (response.announced_length > response.body.size()) {
+      SendCutOff(message, response);
+      return;
+    }
     soup_server_message_set_status(message, static_cast<guint>(response.status), nullptr);
     soup_server_message_set_response(message, response.content_type.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());

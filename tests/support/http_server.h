@@ -30,6 +30,9 @@ struct HttpResponse {
   std::string content_type = "text/html";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // extra ones, e.g. Set-Cookie
+  // The Content-Length announced; 0: the body's size. When it is larger, the server sends the
+  // body and then closes the connection: a response cut off mid-way.
+  std::size_t announced_length = 0;
 };
 
 class HttpServer {

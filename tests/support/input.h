@@ -42,4 +42,12 @@ inline void MoveMouse(GtkWidget* widget, double x, double y) {
   gdk_event_free(event);
 }
 
+// Clicks a window's close box: the delete event the window manager sends.
+inline void PressCloseBox(GtkWidget* window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 }  // namespace nimbrel::test

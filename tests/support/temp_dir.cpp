@@ -47,4 +47,13 @@ bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(*this / name);
 }
 
+std::set<std::string> FileNames(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (auto it = std::filesystem::directory_iterator(folder, ignored);
+       it != std::filesystem::directory_iterator(); it.increment(ignored))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
 }  // namespace nimbrel::test

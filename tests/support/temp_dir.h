@@ -1,6 +1,7 @@
 // A folder of its own for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace nimbrel::test {
@@ -24,5 +25,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Every name in a folder, hidden ones included; none when it cannot be read.
+std::set<std::string> FileNames(const std::string& folder);
 
 }  // namespace nimbrel::test

@@ -26,6 +26,18 @@ struct EngineObject {
   BrowserEngine* engine = nullptr;
 };
 
+// News of one file download that a page of this engine started.
+struct DownloadNews {
+  enum class Stage { Started, Progress, Finished, Failed };
+  Stage stage = Stage::Started;
+  int id = 0;                  // tells the downloads of one session apart
+  std::string name;            // the file's name in the folder (the final one once finished)
+  std::string folder;          // where it goes
+  std::int64_t received = 0;   // bytes so far
+  std::int64_t total = -1;     // bytes expected; -1 when the server did not say
+  std::string reason;          // why it failed
+};
+
 class BrowserEngine {
  public:
   virtual ~BrowserEngine() = default;
@@ -62,6 +74,13 @@ class BrowserEngine {
   // ppDisp starts empty; a handler that allows the window sets Cancel false and puts the new
   // window's engine into ppDisp. Cancel starts false.
   sigc::signal<void(EngineObject& ppDisp, bool& Cancel)> NewWindow2;
+  // A file download started by this engine's page began, moved on, finished or failed.
+  sigc::signal<void(const DownloadNews& news)> FileDownload;
+
+  // The file downloads of the whole session (every engine of the application) still running,
+  // and cancelling them all, their partial files removed.
+  virtual int DownloadsRunning() const { return 0; }
+  virtual void CancelDownloads() {}
 
  protected:
   BrowserEngine() = default;

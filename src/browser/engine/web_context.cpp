@@ -1,5 +1,7 @@
 #include "browser/engine/web_context.h"
 
+#include "browser/engine/webkit_downloads.h"
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/spawn.h>
@@ -30,6 +32,7 @@ WebKitWebContext* MakeContext(const WebKitEngineOptions& options) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
+  WatchDownloads(context, options.download_folder);
   return context;
 }
 

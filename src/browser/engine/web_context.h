@@ -13,6 +13,8 @@ struct WebKitEngineOptions {
   std::string data_folder;
   // Where the HTTP cache is kept.
   std::string cache_folder;
+  // Where downloaded files go. Empty: the user's download folder, else the home folder.
+  std::string download_folder = {};
 };
 
 // Whether WebKit's web processes run inside the bubblewrap sandbox on this system.

@@ -10,6 +10,7 @@
 #include "browser/engine/address.h"
 #include "browser/engine/find_prompt.h"
 #include "browser/engine/page_dialogs.h"
+#include "browser/engine/webkit_downloads.h"
 #include "platform/failure.h"
 
 namespace nimbrel {
@@ -229,10 +230,12 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   Connect("web-process-terminated", G_CALLBACK(Callbacks::WebProcessTerminated));
   Connect("create", G_CALLBACK(Callbacks::Create));
   Connect("key-press-event", G_CALLBACK(Callbacks::KeyPress));
+  AttachDownloads(view_, this);
 }
 
 WebKitEngine::~WebKitEngine() {
   find_prompt_.reset();
+  AttachDownloads(view_, nullptr);
   // A destroyed view has already dropped its handlers.
   for (const auto id : handlers_)
     if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
@@ -317,6 +320,14 @@ std::string WebKitEngine::LocationName() const {
   if (load_failed_) return LocationURL();
   const gchar* title = webkit_web_view_get_title(view_);
   return title != nullptr && *title != '\0' ? title : LocationURL();
+}
+
+int WebKitEngine::DownloadsRunning() const {
+  return RunningDownloads(view_);
+}
+
+void WebKitEngine::CancelDownloads() {
+  nimbrel::CancelDownloads(view_);
 }
 
 void WebKitEngine::SavePage(const std::string& path,

@@ -38,6 +38,8 @@ class WebKitEngine final : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
+  int DownloadsRunning() const override;
+  void CancelDownloads() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.

@@ -1,0 +1,45 @@
+// Downloaded files: their folder, a safe and free name, and whole-or-nothing writing through a
+// temporary file in the same folder that takes the final name only once it is complete.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace nimbrel {
+
+// The longest file name the folder takes, in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The name a downloaded file gets before the free-name rule: the server's name (`suggested`),
+// else the last part of the address's path, else "download"; made safe by SafeFileName.
+std::string DownloadFileName(const std::string& suggested, const std::string& uri);
+
+// A name that stays inside its folder and shows as it is: no '/' or '\', no control characters,
+// no leading dot or blank, at most kMaxFileNameBytes bytes (cut at a whole UTF-8 character,
+// the extension kept), and "download" when nothing is left.
+std::string SafeFileName(const std::string& name);
+
+// The n-th choice for `name`: the name itself for 0, then "report (1).pdf", "report (2).pdf"…,
+// shortened before the number when it would grow past kMaxFileNameBytes.
+std::string NumberedName(const std::string& name, int n);
+
+// The first n from 0 up whose NumberedName is neither in `folder` nor in `taken`.
+int FreeNameNumber(const std::string& folder, const std::string& name,
+                   const std::set<std::string>& taken = {});
+
+// Where downloads go: the user's download folder (made if missing), else the home folder.
+std::string DownloadFolder(const std::string& user_download_folder, const std::string& home);
+
+// A new, empty file of ours in `folder` for a download's data; its full path. Throws Failure.
+std::string CreateTempFile(const std::string& folder);
+
+// Gives the complete file at `temp` its final name in `folder`: NumberedName(name, n) for the
+// first n from `first` up that does not exist at that moment. An existing file is never
+// replaced. Returns the name taken; throws Failure (the temporary file stays) if none can be.
+std::string CommitFile(const std::string& temp, const std::string& folder, const std::string& name,
+                       int first = 0);
+
+// Removes a file if it is there; a missing file is no failure.
+void RemoveFile(const std::string& path);
+
+}  // namespace nimbrel

@@ -1,0 +1,29 @@
+// WebKit's downloads, put through the downloads part and told to the engine whose page started
+// each one.
+#pragma once
+
+#include <string>
+
+#include "browser/engine/browser_engine.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace nimbrel {
+
+// Takes over the downloads of `context` for as long as it lives: each goes into `folder` (empty:
+// the user's download folder, or the home folder when there is none) under a safe, free name,
+// through a temporary file.
+void WatchDownloads(WebKitWebContext* context, const std::string& folder);
+
+// Has `view` download what it cannot show and what the server sends as an attachment, and
+// tells `engine` of the downloads its pages start. Null detaches the engine (it is going away).
+void AttachDownloads(WebKitWebView* view, BrowserEngine* engine);
+
+// The downloads of `view`'s context that are still running.
+int RunningDownloads(WebKitWebView* view);
+// Cancels them all and waits a little for WebKit to let go of their files; every partial file
+// is removed.
+void CancelDownloads(WebKitWebView* view);
+
+}  // namespace nimbrel

@@ -1,0 +1,164 @@
+// Whole browser windows on the real engine: a download a page starts shows in its window, and
+// closing the last window while one runs asks first and leaves no partial file.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "app.h"
+#include "browser/engine/webkit_engine.h"
+#include "browser/form1.h"
+#include "support/http_server.h"
+#include "support/input.h"
+#include "support/scripted_message_box.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace nimbrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers one request with the head of a large attachment and its first bytes, then sends
+// nothing more until it is destroyed: a download that stays running.
+class StallingServer {
+ public:
+  StallingServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+        listen(listener_, 4) ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) || pipe(stop_))
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingServer() {
+    [[maybe_unused]] const ssize_t ignored = write(stop_[1], "x", 1);
+    thread_.join();
+    close(listener_);
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big.iso"; }
+
+ private:
+  void Serve() {
+    pollfd watched[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(watched, 2, 60000) <= 0 || (watched[1].revents & POLLIN)) return;
+    const int fd = accept(listener_, nullptr, nullptr);
+    char request[4096];
+    [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+        "100000000\r\nContent-Disposition: attachment; filename=\"big.iso\"\r\n\r\n";
+    const std::string first(65536, 'x');
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+    pollfd stop[] = {{stop_[0], POLLIN, 0}};
+    poll(stop, 1, 60000);
+    close(fd);
+  }
+
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class BrowserDownloadsTest : public ::testing::Test {
+ protected:
+  BrowserDownloadsTest() {
+    std::filesystem::create_directories(home / "app");
+    app = std::make_unique<Application>(
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache", folder()}), messages,
+                 store, Folders{home / "app", [this] { return home.path(); }}});
+    app->signal_ended().connect([this] { ended = true; });
+    main = &app->Start();
+  }
+  ~BrowserDownloadsTest() override {
+    app.reset();
+    RunPending();
+  }
+
+  std::string folder() const { return home / "downloads"; }
+  void Open(form1& window, const std::string& url) {
+    window.Combo1.set_text(url);
+    window.cmdgo_Click();
+  }
+  bool StatusIs(form1& window, const std::string& text) {
+    return WaitUntil([&] { return window.lblStatus.get_text() == text; }, 30s);
+  }
+  bool Downloading(form1& window) {
+    return WaitUntil([&] { return window.lblStatus.get_text().find("Downloading big.iso: ") == 0; },
+                     30s);
+  }
+  void Close(Gtk::Window& window) {
+    PressCloseBox(GTK_WIDGET(window.gobj()));
+    RunPending();
+  }
+
+  HttpServer server;
+  TempDir home;
+  ScriptedMessageBox messages;
+  SettingsStore store{home / "config"};
+  std::unique_ptr<Application> app;
+  form1* main = nullptr;
+  bool ended = false;
+};
+
+TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
+  server.Route("/get", [](const HttpRequest&) {
+    HttpResponse response;
+    response.content_type = "application/pdf";
+    response.body = std::string(100000, 'p');
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"report.pdf\"");
+    return response;
+  });
+  Open(*main, server.Url("/get"));
+  EXPECT_TRUE(StatusIs(*main, "Downloaded report.pdf to " + folder()))
+      << main->lblStatus.get_text();
+  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"report.pdf"});
+}
+
+TEST_F(BrowserDownloadsTest, ClosingTheLastWindowAsksAndNoKeepsTheDownload) {
+  StallingServer stalling;
+  Open(*main, stalling.Url());
+  ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
+  messages.Answer(IDNO);
+  Close(*main);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"A download is still running. Quit anyway?"});
+  EXPECT_EQ(app->BrowserWindows(), std::vector<form1*>{main});
+  EXPECT_EQ(main->WebBrowser1.DownloadsRunning(), 1);
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
+  StallingServer stalling;
+  Open(*main, stalling.Url());
+  ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
+  ASSERT_FALSE(FileNames(folder()).empty()) << "the partial file is there";
+  messages.Answer(IDYES);
+  Close(*main);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"A download is still running. Quit anyway?"});
+  EXPECT_TRUE(app->BrowserWindows().empty());
+  EXPECT_TRUE(WaitUntil([&] { return ended; }));
+  EXPECT_TRUE(FileNames(folder()).empty()) << *FileNames(folder()).begin();
+}
+
+}  // namespace
+}  // namespace nimbrel::test

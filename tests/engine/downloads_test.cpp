@@ -1,0 +1,152 @@
+// File downloads on the real engine: what is downloaded, under which name, and that only whole
+// files ever take a name in the download folder.
+#include "browser/engine/downloads.h"
+
+#include <glib.h>
+
+#include <set>
+
+#include "engine_fixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+using Stage = DownloadNews::Stage;
+
+// Bytes no text rule would leave alone: every byte value, NULs and CR LF included.
+std::string Payload(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed) % 256);
+  return bytes;
+}
+
+class DownloadsTest : public EngineTest {
+ protected:
+  DownloadsTest() {
+    factory = MakeWebKitEngineFactory({profile / "data", profile / "cache", folder()});
+  }
+
+  std::string folder() const { return profile / "downloads"; }
+
+  // Serves `body` at `path` as a file of type `type`, sent as an attachment named `name` when
+  // one is given.
+  std::string File(const std::string& path, const std::string& type, const std::string& body,
+                   const std::string& disposition = "", std::size_t announced = 0) {
+    server.Route(path, [=](const HttpRequest&) {
+      HttpResponse response;
+      response.content_type = type;
+      response.body = body;
+      response.announced_length = announced;
+      if (!disposition.empty()) response.headers.emplace_back("Content-Disposition", disposition);
+      return response;
+    });
+    return server.Url(path);
+  }
+
+  // Navigates to `url` and waits for the download's end; its last news.
+  DownloadNews Download(ShownEngine& shown, const std::string& url) {
+    std::vector<DownloadNews> told;
+    sigc::connection connection =
+        shown.engine->FileDownload.connect([&](const DownloadNews& news) { told.push_back(news); });
+    shown.engine->Navigate(url);
+    const bool ended = WaitUntil(
+        [&] {
+          return !told.empty() &&
+                 (told.back().stage == Stage::Finished || told.back().stage == Stage::Failed);
+        },
+        kLoadTimeout);
+    connection.disconnect();
+    EXPECT_TRUE(ended) << "no end of the download of " << url;
+    if (told.empty()) return {};
+    EXPECT_EQ(told.front().stage, Stage::Started);
+    for (const auto& news : told) EXPECT_EQ(news.id, told.front().id);
+    EXPECT_EQ(shown.engine->DownloadsRunning(), 0);
+    return told.back();
+  }
+};
+
+TEST_F(DownloadsTest, AttachmentsAndTypesTheEngineCannotShowLandWhole) {
+  const std::string report = Payload(300000, 1);
+  const std::string data = Payload(70000, 2);
+  const std::string get =
+      File("/get", "application/pdf", report, "attachment; filename=\"report.pdf\"");
+  const std::string bin = File("/files/data.bin", "application/octet-stream", data);
+  auto shown = Show();
+
+  const DownloadNews first = Download(*shown, get);
+  EXPECT_EQ(first.stage, Stage::Finished) << first.reason;
+  EXPECT_EQ(first.name, "report.pdf");
+  EXPECT_EQ(first.folder, folder());
+  EXPECT_EQ(first.received, 300000);
+
+  const DownloadNews second = Download(*shown, bin);
+  EXPECT_EQ(second.stage, Stage::Finished) << second.reason;
+  EXPECT_EQ(second.name, "data.bin");
+
+  EXPECT_EQ(FileNames(folder()), (std::set<std::string>{"report.pdf", "data.bin"}));
+  EXPECT_TRUE(profile.Read("downloads/report.pdf") == report);
+  EXPECT_TRUE(profile.Read("downloads/data.bin") == data);
+}
+
+TEST_F(DownloadsTest, APageTheEngineCanShowIsShownNotDownloaded) {
+  File("/notes.txt", "text/plain", "just some text");
+  auto shown = Show();
+  int news = 0;
+  shown->engine->FileDownload.connect([&](const DownloadNews&) { ++news; });
+  ASSERT_TRUE(Load(*shown, server.Url("/notes.txt")));
+  EXPECT_EQ(RunScript(shown->view(), "document.body.innerText.trim()"), "just some text");
+  EXPECT_EQ(news, 0);
+  EXPECT_TRUE(FileNames(folder()).empty());
+}
+
+TEST_F(DownloadsTest, TheSameFileTwiceGivesTwoFiles) {
+  const std::string bytes = Payload(50000, 3);
+  const std::string url = File("/get", "application/zip", bytes, "attachment; filename=report.zip");
+  auto shown = Show();
+  EXPECT_EQ(Download(*shown, url).name, "report.zip");
+  EXPECT_EQ(Download(*shown, url).name, "report (1).zip");
+  EXPECT_EQ(FileNames(folder()), (std::set<std::string>{"report.zip", "report (1).zip"}));
+  EXPECT_TRUE(profile.Read("downloads/report.zip") == bytes);
+  EXPECT_TRUE(profile.Read("downloads/report (1).zip") == bytes);
+}
+
+TEST_F(DownloadsTest, AConnectionCutMidwayFailsAndLeavesNoFile) {
+  const std::string url = File("/broken", "application/zip", Payload(4002, 4),
+                               "attachment; filename=\"broken.zip\"", 1000000);
+  auto shown = Show();
+  const DownloadNews news = Download(*shown, url);
+  EXPECT_EQ(news.stage, Stage::Failed);
+  EXPECT_EQ(news.name, "broken.zip");
+  EXPECT_FALSE(news.reason.empty());
+  // No file under the final name, and no partial file either.
+  EXPECT_TRUE(FileNames(folder()).empty()) << *FileNames(folder()).begin();
+}
+
+TEST_F(DownloadsTest, HostileNamesAreMadeSafeAndStayInTheFolder) {
+  const std::string long_name(400, 'x');
+  const std::string dispositions[] = {
+      "attachment; filename*=UTF-8''..%2F..%2Fescaped.txt",
+      "attachment; filename*=UTF-8''%01bell%07%1Bname.txt",
+      "attachment; filename=\"..\"",
+      "attachment; filename=\".hidden\"",
+      "attachment; filename=\"" + long_name + ".txt\"",
+  };
+  auto shown = Show();
+  int index = 0;
+  for (const auto& disposition : dispositions) {
+    const std::string path = "/hostile" + std::to_string(index++);
+    const DownloadNews news = Download(*shown, File(path, "text/plain", "safe", disposition));
+    SCOPED_TRACE(disposition);
+    ASSERT_EQ(news.stage, Stage::Finished) << news.reason;
+    EXPECT_EQ(SafeFileName(news.name), news.name) << "the name is already safe";
+    EXPECT_NE(news.name[0], '.');
+    EXPECT_LE(news.name.size(), kMaxFileNameBytes);
+    EXPECT_EQ(profile.Read("downloads/" + news.name), "safe");
+  }
+  EXPECT_EQ(FileNames(folder()).size(), 5u);
+  // Nothing landed beside or above the folder.
+  EXPECT_EQ(FileNames(profile.path()), (std::set<std::string>{"data", "cache", "downloads"}));
+}
+
+}  // namespace
+}  // namespace nimbrel::test
