@@ -333,7 +333,7 @@ int Run(int argc, char** argv) {
   nimbrel::GtkMessageBox messages;
   nimbrel::SettingsStore store((scratch / "config").string());
   nimbrel::Application app(nimbrel::Services{
-      nimbrel::MakeWebKitEngineFactory({"", "", folder.string()}), messages, store,
+      nimbrel::MakeWebKitEngineFactory({"", "", folder.string()}, messages), messages, store,
       nimbrel::Folders{scratch.string(), [scratch] { return scratch.string(); }}});
   nimbrel::form1& window = app.Start();
   // Let the start page (about:blank) load before measuring.

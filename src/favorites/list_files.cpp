@@ -1,5 +1,6 @@
 #include "favorites/list_files.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -83,7 +83,7 @@ class BrowserDownloadsTest : public ::testing::Test {
   BrowserDownloadsTest() {
     std::filesystem::create_directories(home / "app");
     app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache", folder()}), messages,
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache", folder()}, messages), messages,
                  store, Folders{home / "app", [this] { return home.path(); }}});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start();

@@ -23,7 +23,7 @@ std::string Payload(std::size_t size, int seed) {
 class DownloadsTest : public EngineTest {
  protected:
   DownloadsTest() {
-    factory = MakeWebKitEngineFactory({profile / "data", profile / "cache", folder()});
+    factory = MakeWebKitEngineFactory({profile / "data", profile / "cache", folder()}, messages);
   }
 
   std::string folder() const { return profile / "downloads"; }

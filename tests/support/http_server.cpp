@@ -69,7 +69,7 @@ struct HttpServer::Loop {
     head += "\r\n";
     GIOStream* stream = soup_server_message_steal_connection(message);
     GOutputStream* out = g_io_stream_get_output_stream(stream);
-    for (const std::string* part : {&head, &response.body})
+    for (const std::string* part : std::initializer_list<const std::string*>{&head, &response.body})
       g_output_stream_write_all(out, part->data(), part->size(), nullptr, nullptr, nullptr);
     g_io_stream_close(stream, nullptr, nullptr);
     g_object_unref(stream);
