@@ -6,7 +6,7 @@
 #include "app.h"
 #include "browser/layout.h"
 #include "favorites/frmFavorites.h"
-#include "platform/app_icon.h"
+#include "platform/window_setup.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
 #include "settings/frmSettings.h"

@@ -7,11 +7,11 @@
 #include "app.h"
 #include "browser/form1.h"
 #include "favorites/list_files.h"
-#include "platform/app_icon.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -21,39 +21,6 @@ constexpr int kClientHeight = 3180;
 const std::string kFileName = "favorites.fav";
 const std::string kCaption = "Nimbrel - Favorites";
 }  // namespace
-
-void Timer::Start(const sigc::slot<void()>& tick) {
-  Stop();
-  tick_ = Glib::signal_timeout().connect(
-      [tick] {
-        tick();
-        return true;
-      },
-      interval_ms_);
-}
-
-bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
-  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
-  if (order_.empty() || (!forward && direction != Gtk::DIR_TAB_BACKWARD))
-    return Gtk::Fixed::on_focus(direction);
-  const int count = static_cast<int>(order_.size());
-  const int step = forward ? 1 : -1;
-  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
-  int at = forward ? 0 : count - 1;
-  if (holder != order_.end()) {
-    // The control holding the focus may move it within itself first.
-    if ((*holder)->child_focus(direction)) return true;
-    at = static_cast<int>(holder - order_.begin()) + step;
-  }
-  for (; at >= 0 && at < count; at += step)
-    if (order_[at]->child_focus(direction)) return true;
-  return false;  // past the last control: the window starts over
-}
-
-void FocusKeepsSelectionView::on_grab_focus() {
-  // A plain widget's focus grab, without the list view's step that selects the cursor row.
-  GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
-}
 
 frmFavorites::frmFavorites(Application& app) : app_(app) {
   SetUpFixedWindow(*this, kCaption, client_, kClientWidth, kClientHeight, Placement::WindowSystem);

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app.h"
-#include "platform/app_icon.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -91,20 +91,6 @@ void PlaceText(Gtk::Fixed& client, Gtk::Label& label, const char* style_class, c
 }
 
 }  // namespace
-
-// Nothing the text asks for counts: the size request alone sizes the control.
-void FixedSizeLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
 
 frmhelp::Row::Row(const std::string& artwork, Picture::Drawn drawn, const std::string& tooltip,
                   const std::string& caption)

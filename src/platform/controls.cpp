@@ -1,10 +1,13 @@
 #include "platform/controls.h"
 
 #include <gdkmm/cursor.h>
+#include <glibmm/main.h>
 
-#include "platform/app_icon.h"
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -109,6 +112,53 @@ FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip)
 Strip::Strip(const char* style_class) {
   Style(*this, style_class);
   add(fixed_);
+}
+
+void Timer::Start(const sigc::slot<void()>& tick) {
+  Stop();
+  tick_ = Glib::signal_timeout().connect(
+      [tick] {
+        tick();
+        return true;
+      },
+      interval_ms_);
+}
+
+bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
+  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+  if (order_.empty() || (!forward && direction != Gtk::DIR_TAB_BACKWARD))
+    return Gtk::Fixed::on_focus(direction);
+  const int count = static_cast<int>(order_.size());
+  const int step = forward ? 1 : -1;
+  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
+  int at = forward ? 0 : count - 1;
+  if (holder != order_.end()) {
+    // The control holding the focus may move it within itself first.
+    if ((*holder)->child_focus(direction)) return true;
+    at = static_cast<int>(holder - order_.begin()) + step;
+  }
+  for (; at >= 0 && at < count; at += step)
+    if (order_[at]->child_focus(direction)) return true;
+  return false;  // past the last control: the window starts over
+}
+
+void FocusKeepsSelectionView::on_grab_focus() {
+  // A plain widget's focus grab, without the list view's step that selects the cursor row.
+  GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
+}
+
+// Nothing the text asks for counts: the size request alone sizes the control.
+void FixedSizeLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
 }
 
 }  // namespace nimbrel

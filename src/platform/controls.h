@@ -1,4 +1,5 @@
-// Classic controls on fixed places: pictures, click areas, framed labels and strips.
+// Classic controls on fixed places: pictures, click areas, framed labels, strips, and the
+// general widgets the small windows share (timer, Tab order, list and label helpers).
 #pragma once
 
 #include <gtkmm/comboboxtext.h>
@@ -6,6 +7,8 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/treeview.h>
+#include <sigc++/connection.h>
 
 #include <optional>
 #include <string>
@@ -97,6 +100,56 @@ class Strip : public Gtk::EventBox {
 
  private:
   Gtk::Fixed fixed_;
+};
+
+// A timer control: while running, calls its tick every `interval_ms` milliseconds.
+class Timer {
+ public:
+  explicit Timer(unsigned interval_ms) : interval_ms_(interval_ms) {}
+  ~Timer() { Stop(); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void Start(const sigc::slot<void()>& tick);
+  void Stop() { tick_.disconnect(); }
+  bool Enabled() const { return tick_.connected(); }
+  unsigned Interval() const { return interval_ms_; }
+
+ private:
+  unsigned interval_ms_;
+  sigc::connection tick_;
+};
+
+// A fixed container whose Tab order is a given list of its controls, not their geometry.
+class TabOrderFixed : public Gtk::Fixed {
+ public:
+  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+
+ private:
+  std::vector<Gtk::Widget*> order_;
+};
+
+// A one-column list that takes the focus without selecting a row: what is selected stays the
+// user's choice (a list view would otherwise select its first row on focus).
+class FocusKeepsSelectionView : public Gtk::TreeView {
+ protected:
+  void on_grab_focus() override;
+};
+
+// A label that keeps the size it was placed at even when its text would ask for more; the
+// text is then drawn past the edge rather than growing the control.
+class FixedSizeLabel : public Gtk::Label {
+ public:
+  using Gtk::Label::Label;
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 };
 
 }  // namespace nimbrel

@@ -3,7 +3,7 @@
 #include <gdkmm/window.h>
 
 #include "app.h"
-#include "platform/app_icon.h"
+#include "platform/window_setup.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
