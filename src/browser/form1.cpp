@@ -5,11 +5,9 @@
 
 #include "app.h"
 #include "browser/layout.h"
-#include "favorites/frmFavorites.h"
-#include "platform/window_setup.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
-#include "settings/frmSettings.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -225,12 +223,12 @@ void form1::Form_Load() {
 }
 
 void form1::NavigateToStartupPage() {
-  if (app_.settings().StartupPage().empty()) {
+  if (app_.StartupPage().empty()) {
     WebBrowser1.Navigate("about:blank");
     return;
   }
-  Combo1.set_text(app_.settings().StartupPage());
-  cmdgo_Click();
+  // The box is read again: the settings window may have been loaded by the first read.
+  OpenAddress(app_.StartupPage());
 }
 
 void form1::Form_Unload() {
@@ -245,6 +243,11 @@ bool form1::on_delete_event(GdkEventAny*) {
 
 void form1::cmdgo_Click() {
   WebBrowser1.Navigate(Combo1.get_text());
+}
+
+void form1::OpenAddress(const std::string& text) {
+  Combo1.set_text(text);
+  cmdgo_Click();
 }
 
 void form1::SetDefaultCommand(DefaultCommand command) {

@@ -29,8 +29,6 @@ using Boolean16 = std::int16_t;
 constexpr Boolean16 kTrue = -1;
 constexpr Boolean16 kFalse = 0;
 
-// The address box's text when a window is made, and the seed of the favorites list.
-inline const std::string kDefaultSiteAddress = "https://www.debian.org";
 // The pages the two banners of the status strip open.
 inline const std::string kPromotionalPage1 = "https://webkitgtk.org/";
 inline const std::string kPromotionalPage2 = "https://www.gtk.org/";
@@ -54,6 +52,10 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
   // The Go command: the address box's text, unchanged, to the engine.
   void cmdgo_Click();
+  // What another window asks of this one: puts `text` into the address box and runs Go.
+  void OpenAddress(const std::string& text);
+  // The address box's text as it stands, typed or visited.
+  std::string Address() const { return Combo1.get_text(); }
 
   // Toolbar strip.
   Strip Picture2{"toolbar-strip"};

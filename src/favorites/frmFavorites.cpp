@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app.h"
-#include "browser/form1.h"
 #include "favorites/list_files.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
@@ -18,7 +17,6 @@ namespace nimbrel {
 namespace {
 constexpr int kClientWidth = 4680;
 constexpr int kClientHeight = 3180;
-const std::string kFileName = "favorites.fav";
 const std::string kCaption = "Nimbrel - Favorites";
 }  // namespace
 
@@ -78,7 +76,7 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
 frmFavorites::~frmFavorites() = default;
 
 std::string frmFavorites::FilePath(const std::string& folder) const {
-  return folder + "/" + kFileName;
+  return folder + "/" + kFavoritesFile;
 }
 
 void frmFavorites::Form_Load() {
@@ -148,7 +146,7 @@ void frmFavorites::cmdAdd_Click() {
 
 void frmFavorites::cmdAddSite_Click() {
   // The address box as it stands, typed or visited; no window is made for it.
-  if (form1* window = app_.MainWindow()) AddEntry(window->Combo1.get_text());
+  if (const auto address = app_.MainAddress()) AddEntry(*address);
 }
 
 void frmFavorites::RemoveSelected() {
@@ -169,19 +167,9 @@ void frmFavorites::mnuMainRemove_Click() {
 }
 
 void frmFavorites::Command1_Click() {
-  std::vector<std::string> entries = Entries();
-  const std::string path = FilePath(app_.folders().application);
-  std::string failed;
-  try {
-    ClearFavorites(entries, path);
-  } catch (const Failure& failure) {
-    failed = failure.what();
-  }
-  list_->clear();  // emptied whether or not the file could be replaced
-  if (failed.empty())
-    app_.messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
-  else
-    app_.messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
+  // The list is emptied whether or not the file could be replaced; it reaches the working
+  // folder's file at unload.
+  app_.ClearFavorites([this] { list_->clear(); });
 }
 
 void frmFavorites::Command2_Click() {
@@ -194,11 +182,9 @@ bool frmFavorites::on_delete_event(GdkEventAny*) {
 }
 
 void frmFavorites::lstFavorites_DblClick() {
-  form1* window = app_.MainWindow();
-  if (window == nullptr) return;
   const auto selected = lstFavorites.get_selection()->get_selected();
-  window->Combo1.set_text(selected ? selected->get_value(columns_.shown) : Glib::ustring());
-  window->WebBrowser1.Navigate(window->Combo1.get_text());
+  if (!app_.OpenInMainWindow(selected ? selected->get_value(columns_.shown) : Glib::ustring()))
+    return;
   // Hidden, not unloaded: the list and its timer go on, and nothing is saved yet.
   hide();
 }
