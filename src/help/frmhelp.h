@@ -22,9 +22,9 @@ class frmhelp : public Gtk::Window, public std::enable_shared_from_this<frmhelp>
  public:
   explicit frmhelp(Application& app);
 
-  // A toolbar picture and what it does.
+  // A toolbar picture and what it does: the browser window's artwork and tooltip for it.
   struct Row {
-    Row(const std::string& artwork, Picture::Drawn drawn, const std::string& tooltip,
+    Row(const std::string& artwork, const std::string& tooltip, Picture::Drawn drawn,
         const std::string& caption);
     Picture picture;
     FixedSizeLabel text;

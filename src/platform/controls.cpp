@@ -2,6 +2,7 @@
 
 #include <gdkmm/cursor.h>
 #include <glibmm/main.h>
+#include <gtkmm/button.h>
 
 #include <algorithm>
 
@@ -42,6 +43,18 @@ Rect PlaceOf(Gtk::Widget& widget) {
   return rect;
 }
 
+void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips,
+                  const sigc::slot<void()>& click) {
+  Place(container, control, twips);
+  if (!click) return;
+  if (auto* button = dynamic_cast<Gtk::Button*>(&control))
+    button->signal_clicked().connect(click);
+  else if (auto* clickable = dynamic_cast<Clickable*>(&control))
+    clickable->signal_click().connect(click);
+  else
+    throw Failure("a control that takes no click was given a click handler");
+}
+
 std::vector<std::string> Items(Gtk::ComboBoxText& box) {
   std::vector<std::string> items;
   for (const auto& row : box.get_model()->children()) {
@@ -78,13 +91,16 @@ ClickArea::ClickArea() {
   set_visible_window(false);
 }
 
-Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip)
-    : original_(Artwork(artwork)), drawn_(drawn) {
+Picture::Picture() {
   // A window of its own, so that the picture can carry its own pointer.
   set_visible_window(true);
-  set_tooltip_text(tooltip);
-  image_.set(original_);
   add(image_);
+}
+
+void Picture::SetArtwork(const std::string& artwork, Drawn drawn) {
+  original_ = Artwork(artwork);
+  drawn_ = drawn;
+  image_.set(original_);
 }
 
 void Picture::SetPointer(Gdk::CursorType pointer) {
@@ -92,7 +108,7 @@ void Picture::SetPointer(Gdk::CursorType pointer) {
 }
 
 void Picture::SetDrawnSize(int width_px, int height_px) {
-  if (drawn_ == Drawn::Stretched && width_px > 0 && height_px > 0)
+  if (original_ && drawn_ == Drawn::Stretched && width_px > 0 && height_px > 0)
     image_.set(original_->scale_simple(width_px, height_px, Gdk::INTERP_BILINEAR));
 }
 
@@ -101,9 +117,8 @@ void Picture::on_realize() {
   if (pointer_) get_window()->set_cursor(Gdk::Cursor::create(get_display(), *pointer_));
 }
 
-FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip) : label_(caption) {
+FramedLabel::FramedLabel(const std::string& caption) : label_(caption) {
   Style(*this, "framed");
-  set_tooltip_text(tooltip);
   label_.set_justify(Gtk::JUSTIFY_CENTER);
   label_.set_halign(Gtk::ALIGN_CENTER);
   add(label_);

@@ -34,6 +34,11 @@ void Resize(Gtk::Widget& widget, int width_twips, int height_twips);
 // The place and size a widget has in its Gtk::Fixed, in twips (for the window's own rules).
 Rect PlaceOf(Gtk::Widget& widget);
 
+// Places `control` in `container` and, when `click` is given, binds a click on it (a button's
+// or a Clickable's) to `click`.
+void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips,
+                  const sigc::slot<void()>& click = {});
+
 // The texts of a combo box's list, in list order.
 std::vector<std::string> Items(Gtk::ComboBoxText& box);
 
@@ -61,11 +66,14 @@ class ClickArea : public Clickable {
   ClickArea();
 };
 
-// A picture of the browser's artwork that acts as a button.
+// A picture of the browser's artwork that acts as a button. It shows nothing until it is given
+// its artwork.
 class Picture : public Clickable {
  public:
   enum class Drawn { NaturalSize, Stretched };
-  Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip);
+  Picture();
+  // The artwork by its resource path, and how it is drawn.
+  void SetArtwork(const std::string& artwork, Drawn drawn);
   // The pointer shown over the picture (the Stop picture shows the icon pointer).
   void SetPointer(Gdk::CursorType pointer);
   // The size the picture is drawn at (a stretched picture is scaled to it).
@@ -77,7 +85,7 @@ class Picture : public Clickable {
 
  private:
   Glib::RefPtr<Gdk::Pixbuf> original_;
-  Drawn drawn_;
+  Drawn drawn_ = Drawn::NaturalSize;
   Gtk::Image image_;
   std::optional<Gdk::CursorType> pointer_;
 };
@@ -85,7 +93,7 @@ class Picture : public Clickable {
 // A label with a single-line border and centred text that acts as a button.
 class FramedLabel : public Clickable {
  public:
-  FramedLabel(const std::string& caption, const std::string& tooltip);
+  explicit FramedLabel(const std::string& caption);
   Gtk::Label& label() { return label_; }
 
  private:
