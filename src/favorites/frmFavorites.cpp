@@ -37,15 +37,20 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
   lblNumber.set_xalign(1.0);
   lblNumberOfFavs.set_xalign(0.0);
 
-  Place(client_, list_frame_, {120, 120, 4455, 2010});
-  Place(client_, txtLink, {120, 2160, 2655, 285});
-  Place(client_, cmdAddSite, {2880, 2160, 1695, 285});
-  Place(client_, cmdAdd, {120, 2520, 975, 255});
-  Place(client_, cmdRemove, {1200, 2520, 975, 255});
-  Place(client_, lblNumberOfFavs, {2280, 2520, 1575, 255});
-  Place(client_, lblNumber, {3840, 2520, 735, 255});
-  Place(client_, Command1, {120, 2880, 975, 255});
-  Place(client_, Command2, {3600, 2880, 975, 255});
+  // clang-format off
+  PlaceControls(*this, client_, {
+      // control        left   top  width height  click
+      {list_frame_,     { 120,  120, 4455, 2010}, nullptr},  // lstFavorites
+      {txtLink,         { 120, 2160, 2655,  285}, nullptr},
+      {cmdAddSite,      {2880, 2160, 1695,  285}, &frmFavorites::cmdAddSite_Click},
+      {cmdAdd,          { 120, 2520,  975,  255}, &frmFavorites::cmdAdd_Click},
+      {cmdRemove,       {1200, 2520,  975,  255}, &frmFavorites::cmdRemove_Click},
+      {lblNumberOfFavs, {2280, 2520, 1575,  255}, nullptr},
+      {lblNumber,       {3840, 2520,  735,  255}, nullptr},
+      {Command1,        { 120, 2880,  975,  255}, &frmFavorites::Command1_Click},
+      {Command2,        {3600, 2880,  975,  255}, &frmFavorites::Command2_Click},
+  });
+  // clang-format on
   client_.SetTabOrder(
       {&list_frame_, &cmdAdd, &txtLink, &cmdAddSite, &cmdRemove, &Command1, &Command2});
   for (Gtk::Button* button : {&cmdAddSite, &cmdAdd, &cmdRemove, &Command1, &Command2}) {
@@ -57,11 +62,6 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
   mnuMain.attach_to_widget(lstFavorites);
   mnuMain.show_all();
 
-  cmdAdd.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAdd_Click));
-  cmdAddSite.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAddSite_Click));
-  cmdRemove.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdRemove_Click));
-  Command1.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command1_Click));
-  Command2.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command2_Click));
   mnuMainRemove.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainRemove_Click));
   // Ahead of the list's own handling, so that a right press leaves the selection alone.
   lstFavorites.signal_button_press_event().connect(

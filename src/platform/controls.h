@@ -10,6 +10,7 @@
 #include <gtkmm/treeview.h>
 #include <sigc++/connection.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,26 @@ Rect PlaceOf(Gtk::Widget& widget);
 // or a Clickable's) to `click`.
 void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips,
                   const sigc::slot<void()>& click = {});
+
+// One control of a small window: its place in twips and what a click on it runs (none: a
+// click does nothing).
+template <class Window>
+struct ControlRow {
+  Gtk::Widget& control;
+  Rect place;
+  void (Window::*click)();
+};
+
+// Places and connects a small window's controls from its table, in table order.
+template <class Window>
+void PlaceControls(Window& window, Gtk::Fixed& container,
+                   std::initializer_list<ControlRow<Window>> rows) {
+  for (const ControlRow<Window>& row : rows) {
+    sigc::slot<void()> click;
+    if (row.click != nullptr) click = sigc::mem_fun(window, row.click);
+    PlaceControl(container, row.control, row.place, click);
+  }
+}
 
 // The texts of a combo box's list, in list order.
 std::vector<std::string> Items(Gtk::ComboBoxText& box);
