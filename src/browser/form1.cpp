@@ -183,9 +183,12 @@ int KeyAsciiOf(const GdkEventKey* key) {
 void form1::ConnectHandlers() {
   auto key_press = [](auto handler) {
     return [handler](GdkEventKey* key) {
-      int KeyAscii = KeyAsciiOf(key);
+      const int typed = KeyAsciiOf(key);
+      int KeyAscii = typed;
       handler(KeyAscii);
-      return KeyAscii == 0;  // a dropped character never reaches the box
+      // A dropped character never reaches the box; keys that type nothing (cursor keys,
+      // shortcuts) always do.
+      return typed != 0 && KeyAscii == 0;
     };
   };
   Combo1.signal_key_press_event().connect(key_press([this](int& k) { Combo1_KeyPress(k); }), false);
