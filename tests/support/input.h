@@ -64,24 +64,22 @@ inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, 
   GdkEvent* event = gdk_event_new(type);
   int root_x = 0, root_y = 0;
   gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
+  // The fields a crossing and a button event share.
+  auto place = [&](auto& fields) {
+    fields.window = GDK_WINDOW(g_object_ref(window));
+    fields.send_event = TRUE;
+    fields.time = time++;
+    fields.x = x;
+    fields.y = y;
+    fields.x_root = root_x;
+    fields.y_root = root_y;
+  };
   if (type == GDK_ENTER_NOTIFY) {
-    event->crossing.window = GDK_WINDOW(g_object_ref(window));
-    event->crossing.send_event = TRUE;
-    event->crossing.time = time++;
-    event->crossing.x = x;
-    event->crossing.y = y;
-    event->crossing.x_root = root_x;
-    event->crossing.y_root = root_y;
+    place(event->crossing);
     event->crossing.mode = GDK_CROSSING_NORMAL;
     event->crossing.detail = GDK_NOTIFY_ANCESTOR;
   } else {
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.send_event = TRUE;
-    event->button.time = time++;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = root_x;
-    event->button.y_root = root_y;
+    place(event->button);
     event->button.button = button;
     if (type == GDK_BUTTON_RELEASE)
       event->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
