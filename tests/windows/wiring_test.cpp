@@ -92,6 +92,42 @@ TEST_F(WiringTest, EveryControlOfTheBrowserWindowRunsItsOwnCommand) {
   EXPECT_EQ(EngineOf(second).calls, second_calls) << "each control acts on its own window";
 }
 
+// A picture acts on a left press and a left release over it, not on half a click, a click
+// dragged off it, or another button.
+TEST_F(WiringTest, OnlyAWholeLeftClickOverAPictureRunsItsCommand) {
+  Start();
+  WaitShown(*main);
+  FakeEngine& engine = EngineOf(*main);
+  GdkWindow* back = InputWindowOf(GTK_WIDGET(main->Image5.gobj()));
+  const double x = gdk_window_get_width(back) / 2.0;
+  const double y = gdk_window_get_height(back) / 2.0;
+  struct Step {
+    GdkEventType type;
+    double x;
+    guint button;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"release only", {{GDK_BUTTON_RELEASE, x, 1}}},
+      {"dragged off", {{GDK_BUTTON_PRESS, x, 1}, {GDK_BUTTON_RELEASE, -x, 1}}},
+      {"right button", {{GDK_BUTTON_PRESS, x, 3}, {GDK_BUTTON_RELEASE, x, 3}}},
+      {"press only", {{GDK_BUTTON_PRESS, x, 1}}},  // the last: its release never comes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.calls.clear();
+    for (const Step& step : c.steps) SendMouse(back, step.type, step.x, y, step.button);
+    RunPending();
+    EXPECT_THAT(engine.calls, IsEmpty());
+  }
+  SendMouse(back, GDK_BUTTON_PRESS, x, y);
+  SendMouse(back, GDK_BUTTON_RELEASE, x, y);
+  EXPECT_THAT(engine.calls, ElementsAre("GoBack"));
+}
+
 TEST_F(WiringTest, EveryButtonOfTheFavoritesWindowRunsItsOwnCommand) {
   home.Write("work/favorites.fav", "a\r\nb\r\n");
   Start();
