@@ -1,9 +1,5 @@
 #include "favorites/frmFavorites.h"
 
-#include <glibmm/main.h>
-
-#include <algorithm>
-
 #include "app.h"
 #include "favorites/list_files.h"
 #include "platform/controls.h"
