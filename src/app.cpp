@@ -6,7 +6,9 @@
 
 #include "browser/form1.h"
 #include "favorites/frmFavorites.h"
+#include "favorites/list_files.h"
 #include "help/frmhelp.h"
+#include "platform/failure.h"
 #include "settings/frmSettings.h"
 
 namespace nimbrel {
@@ -80,6 +82,52 @@ form1* Application::MainWindow() const {
 
 std::shared_ptr<form1> Application::Keep(form1& window) const {
   return window.shared_from_this();
+}
+
+std::optional<std::string> Application::MainAddress() const {
+  form1* window = MainWindow();
+  if (window == nullptr) return std::nullopt;
+  return window->Address();
+}
+
+bool Application::OpenInMainWindow(const std::string& text) {
+  form1* window = MainWindow();
+  if (window == nullptr) return false;
+  window->OpenAddress(text);
+  return true;
+}
+
+std::string Application::StartupPage() {
+  return settings().StartupPage();
+}
+
+void Application::ShowSettings() {
+  settings().present();
+}
+void Application::ShowFavorites() {
+  favorites().present();
+}
+void Application::ShowHelp() {
+  help().present();
+}
+
+// Both Clear commands empty the application folder's file, the one every new browser window
+// fills its quick list from, while the favorites window keeps its list in the working folder
+// and writes it back there when it is unloaded. This is deliberate: clearing takes the
+// favorites out of new browser windows at once, and the favorites window's own (emptied) list
+// reaches its file at unload, whichever folder that is.
+void Application::ClearFavorites(const std::function<void()>& empty_list) {
+  std::string failed;
+  try {
+    SaveListBox(folders().application + "/" + kFavoritesFile, {});
+  } catch (const Failure& failure) {
+    failed = failure.what();
+  }
+  empty_list();
+  if (failed.empty())
+    messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
+  else
+    messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
 }
 
 frmSettings& Application::settings() {

@@ -3,6 +3,7 @@
 
 #include <sigc++/signal.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ class frmhelp;
 inline const std::string kSettingsApp = "Nimbrel Browser";
 inline const std::string kSettingsSection = "Settings";
 inline const std::string kStartupPageKey = "Start-Up Page";
+
+// The address box's text when a browser window is made, and the seed of the favorites list.
+inline const std::string kDefaultSiteAddress = "https://www.debian.org";
+// The favorites file's name, in the application folder or in the working folder.
+inline const std::string kFavoritesFile = "favorites.fav";
 
 struct Services {
   EngineFactory engines;
@@ -61,6 +67,25 @@ class Application {
   form1* MainWindow() const;
   // Keeps a browser window's object alive while one of its handlers still runs.
   std::shared_ptr<form1> Keep(form1& window) const;
+
+  // What the favorites window reads from and sends to the main window: the text of its address
+  // box, and form1::OpenAddress on it. Empty, and false, when no browser window is loaded.
+  std::optional<std::string> MainAddress() const;
+  bool OpenInMainWindow(const std::string& text);
+
+  // The start-up page as the settings window's box holds it now, saved or not (the window is
+  // loaded, hidden, when it is not loaded yet). Empty means none.
+  std::string StartupPage();
+
+  // Shows a shared window, modeless and tied to no browser window, loading it first when it is
+  // not loaded. ShowFavorites throws Failure when the list cannot be read.
+  void ShowSettings();
+  void ShowFavorites();
+  void ShowHelp();
+
+  // Clear and Clear All: empties favorites.fav in the application folder, runs `empty_list`
+  // (the window's own list), then reports the outcome in a message box.
+  void ClearFavorites(const std::function<void()>& empty_list);
 
   // The shared windows, each loaded (hidden) on first use.
   frmSettings& settings();

@@ -5,44 +5,88 @@
 
 #include "app.h"
 #include "browser/layout.h"
-#include "favorites/frmFavorites.h"
-#include "platform/app_icon.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
-#include "settings/frmSettings.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
 namespace {
 
 using Drawn = Picture::Drawn;
+using In = form1::In;
 
 // The restored window: its client area and where it stands on the screen.
 constexpr Rect kRestored{1200, 2580, 15240, 11115};
 // The pop-up banner sits inside the address strip, vertically centred.
 constexpr int kBannerTop = 60;
 
+constexpr Drawn kNatural = Drawn::NaturalSize;
+constexpr Drawn kStretched = Drawn::Stretched;
+
+Gtk::Widget& BrowserArea(form1& window) {
+  return window.WebBrowser1.widget();
+}
+
+template <auto member>
+constexpr auto M = &form1::Member<member>;
+
 }  // namespace
 
+const std::vector<form1::ControlRow>& form1::Controls() {
+  // clang-format off
+  static const std::vector<ControlRow> rows = {
+    // control, strip, place (left, top, width, height in twips), artwork, tooltip, drawn, shown, click
+    {M<&form1::Picture2>,  In::Window,       {    0,               0, 15255, 1050}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::Picture3>,  In::Window,       {    0,            1040, 15255,  495}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::Picture1>,  In::Window,       {    0,            1510, 15240,  440}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {BrowserArea,          In::Window,       {    0, kBrowserAreaTop, 15255, 9015}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::popups>,    In::Window,       { 7680,            2160,   975,  255}, nullptr,         nullptr,                        kNatural,   false, nullptr},
+    {M<&form1::cmdgo>,     In::Window,       { 1560,            8160,   855,  255}, nullptr,         nullptr,                        kNatural,   false, &form1::cmdgo_Click},
+    {M<&form1::cmdsearch>, In::Window,       { 2400,            8160,  1095,  300}, nullptr,         nullptr,                        kNatural,   false, &form1::cmdsearch_Click},
+    {M<&form1::Image7>,    In::Toolbar,      {    0,               0,   900,  930}, "new-window",    "New Window",                   kNatural,   true,  &form1::Image7_Click},
+    {M<&form1::Image5>,    In::Toolbar,      {  960,               0,  1005, 1005}, "back",          "Backward",                     kStretched, true,  &form1::Image5_Click},
+    {M<&form1::Image4>,    In::Toolbar,      { 1920,               0,  1005, 1005}, "forward",       "Forward",                      kStretched, true,  &form1::Image4_Click},
+    {M<&form1::Image1>,    In::Toolbar,      { 2880,               0,  1005, 1005}, "stop",          "Stop",                         kStretched, true,  &form1::Image1_Click},
+    {M<&form1::Image3>,    In::Toolbar,      { 3840,               0,  1005, 1005}, "refresh",       "Refresh",                      kStretched, true,  &form1::Image3_Click},
+    {M<&form1::Image2>,    In::Toolbar,      { 4800,               0,  1005, 1005}, "home",          "Home",                         kStretched, true,  &form1::Image2_Click},
+    {M<&form1::Image6>,    In::Toolbar,      { 5760,               0,   900,  930}, "favorites",     "Favorites",                    kNatural,   true,  &form1::Image6_Click},
+    {M<&form1::Image8>,    In::Toolbar,      { 6720,               0,  1005,  915}, "clear-history", "Clear History",                kNatural,   true,  nullptr},
+    {M<&form1::Image9>,    In::Toolbar,      { 7680,               0,  1020,  930}, "save",          "Save",                         kNatural,   true,  &form1::Image9_Click},
+    {M<&form1::Image10>,   In::Toolbar,      { 8640,               0,  1005,  945}, "popups",        "Popup Enable/Disable",         kNatural,   true,  &form1::Image10_Click},
+    {M<&form1::Image11>,   In::Toolbar,      { 9600,               0,  1005,  945}, "print",         "Print",                        kNatural,   true,  &form1::Image11_Click},
+    {M<&form1::Image12>,   In::Toolbar,      {10560,               0,  1005,  945}, "copy",          "Copy",                         kNatural,   true,  &form1::Image12_Click},
+    {M<&form1::Image13>,   In::Toolbar,      {11520,               0,   990,  945}, "cut",           "Cut",                          kNatural,   true,  &form1::Image13_Click},
+    {M<&form1::Image20>,   In::Toolbar,      {12840,             120,   795,  795}, "help",          "Help!",                        kStretched, true,  &form1::Image20_Click},
+    {M<&form1::Image14>,   In::Toolbar,      {13800,               0,  1005,  930}, "settings",      "Settings",                     kNatural,   true,  &form1::Image14_Click},
+    // Click areas lie under their labels, so that the labels' tooltips show.
+    {M<&form1::Label1>,    In::AddressStrip, {  120,             120,   615,  315}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::Combo1>,    In::AddressStrip, {  840,              80,  4695,  315}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::Image15>,   In::AddressStrip, { 5880,              75,   810,  330}, nullptr,         nullptr,                        kNatural,   true,  &form1::Image15_Click},
+    {M<&form1::Label2>,    In::AddressStrip, { 5880,             120,   855,  315}, nullptr,         "Go",                           kNatural,   true,  &form1::Label2_Click},
+    {M<&form1::cmbsearch>, In::AddressStrip, { 6840,              80,  2295,  315}, nullptr,         "Input the search phrase here", kNatural,   true,  nullptr},
+    {M<&form1::Image16>,   In::AddressStrip, { 9240,              75,  1500,  330}, nullptr,         nullptr,                        kNatural,   true,  &form1::Image16_Click},
+    {M<&form1::Label3>,    In::AddressStrip, { 9360,              75,  1215,  315}, nullptr,         "Search",                       kNatural,   true,  &form1::Label3_Click},
+    {M<&form1::Combo2>,    In::AddressStrip, {10800,              80,  3255,  315}, nullptr,         "Browse you bookmarks here",    kNatural,   false, nullptr},
+    {M<&form1::Label5>,    In::AddressStrip, {13320,      kBannerTop,  1935,  375}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::Image17>,   In::AddressStrip, {14130,              75,  1050,  330}, nullptr,         nullptr,                        kNatural,   false, &form1::Image17_Click},
+    {M<&form1::Label4>,    In::AddressStrip, {14160,              75,   975,  315}, nullptr,         "Clear all Favorites",          kNatural,   true,  &form1::Label4_Click},
+    {M<&form1::Image18>,   In::StatusStrip,  {  120,              45,  3315,  330}, "webkitgtk",     nullptr,                        kNatural,   true,  &form1::Image18_Click},
+    {M<&form1::Image19>,   In::StatusStrip,  { 3525,              45,  2220,  330}, "gtk",           nullptr,                        kNatural,   true,  &form1::Image19_Click},
+    {M<&form1::lblStatus>, In::StatusStrip,  { 5880,             120,  9375,  315}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+  };
+  // clang-format on
+  return rows;
+}
+
+const form1::ControlRow& form1::RowOf(Gtk::Widget& (*control)(form1&)) {
+  for (const ControlRow& row : Controls())
+    if (row.control == control) return row;
+  throw Failure("no such control in the browser window");
+}
+
 form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
-    : Image7("artwork/toolbar/new-window.jpg", Drawn::NaturalSize, "New Window"),
-      Image5("artwork/toolbar/back.jpg", Drawn::Stretched, "Backward"),
-      Image4("artwork/toolbar/forward.jpg", Drawn::Stretched, "Forward"),
-      Image1("artwork/toolbar/stop.jpg", Drawn::Stretched, "Stop"),
-      Image3("artwork/toolbar/refresh.jpg", Drawn::Stretched, "Refresh"),
-      Image2("artwork/toolbar/home.jpg", Drawn::Stretched, "Home"),
-      Image6("artwork/toolbar/favorites.jpg", Drawn::NaturalSize, "Favorites"),
-      Image8("artwork/toolbar/clear-history.jpg", Drawn::NaturalSize, "Clear History"),
-      Image9("artwork/toolbar/save.jpg", Drawn::NaturalSize, "Save"),
-      Image10("artwork/toolbar/popups.jpg", Drawn::NaturalSize, "Popup Enable/Disable"),
-      Image11("artwork/toolbar/print.jpg", Drawn::NaturalSize, "Print"),
-      Image12("artwork/toolbar/copy.jpg", Drawn::NaturalSize, "Copy"),
-      Image13("artwork/toolbar/cut.jpg", Drawn::NaturalSize, "Cut"),
-      Image20("artwork/toolbar/help.jpg", Drawn::Stretched, "Help!"),
-      Image14("artwork/toolbar/settings.jpg", Drawn::NaturalSize, "Settings"),
-      Image18("artwork/banners/webkitgtk.jpg", Drawn::NaturalSize, ""),
-      Image19("artwork/banners/gtk.jpg", Drawn::NaturalSize, ""),
-      WebBrowser1(*engine),
+    : WebBrowser1(*engine),
       ProgressBar1(Picture2.fixed(), {14760, 0, 465, 1065}),
       app_(app),
       engine_(std::move(engine)) {
@@ -58,90 +102,66 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   frame_.add(client_);
   add(frame_);
 
-  BuildToolbar();
-  BuildAddressStrip();
-  BuildStatusStrip();
-  Place(client_, Picture2, {0, 0, 15255, 1050});
-  Place(client_, Picture3, {0, 1040, 15255, 495});
-  Place(client_, Picture1, {0, 1510, 15240, 440});
-  Place(client_, WebBrowser1.widget(), {0, kBrowserAreaTop, 15255, 9015});
-  WebBrowser1.SetWidth(15255);
-  WebBrowser1.SetHeight(9015);
-  Place(client_, popups, {7680, 2160, 975, 255});
-  Place(client_, cmdgo, {1560, 8160, 855, 255});
-  Place(client_, cmdsearch, {2400, 8160, 1095, 300});
-
-  frame_.show_all();
-  // Shown at creation: the banner, with no text yet. Never shown: the switch, the two hidden
-  // buttons, the quick favorites list and the click area over "Clear".
-  for (Gtk::Widget* hidden :
-       std::initializer_list<Gtk::Widget*>{&popups, &cmdgo, &cmdsearch, &Combo2, &Image17})
-    hidden->hide();
-
+  StyleControls();
+  BuildControls();
   ConnectHandlers();
 }
 
 form1::~form1() = default;
 
-void form1::BuildToolbar() {
-  Gtk::Fixed& bar = Picture2.fixed();
-  struct Slot {
-    Picture& picture;
-    Rect place;
-  };
-  for (const Slot& slot :
-       {Slot{Image7, {0, 0, 900, 930}}, Slot{Image5, {960, 0, 1005, 1005}},
-        Slot{Image4, {1920, 0, 1005, 1005}}, Slot{Image1, {2880, 0, 1005, 1005}},
-        Slot{Image3, {3840, 0, 1005, 1005}}, Slot{Image2, {4800, 0, 1005, 1005}},
-        Slot{Image6, {5760, 0, 900, 930}}, Slot{Image8, {6720, 0, 1005, 915}},
-        Slot{Image9, {7680, 0, 1020, 930}}, Slot{Image10, {8640, 0, 1005, 945}},
-        Slot{Image11, {9600, 0, 1005, 945}}, Slot{Image12, {10560, 0, 1005, 945}},
-        Slot{Image13, {11520, 0, 990, 945}}, Slot{Image20, {12840, 120, 795, 795}},
-        Slot{Image14, {13800, 0, 1005, 930}}}) {
-    Place(bar, slot.picture, slot.place);
-    slot.picture.SetDrawnSize(Px(slot.place.width), Px(slot.place.height));
+Gtk::Fixed& form1::Container(In strip) {
+  switch (strip) {
+    case In::Toolbar:
+      return Picture2.fixed();
+    case In::AddressStrip:
+      return Picture3.fixed();
+    case In::StatusStrip:
+      return Picture1.fixed();
+    case In::Window:
+      break;
   }
-  Image1.SetPointer(Gdk::ICON);
-  // The progress bar (placed by its own constructor) stays on top at the strip's right end.
+  return client_;
 }
 
-void form1::BuildAddressStrip() {
-  Gtk::Fixed& strip = Picture3.fixed();
+void form1::BuildControls() {
+  for (const ControlRow& row : Controls()) {
+    Gtk::Widget& control = row.control(*this);
+    if (row.artwork != nullptr) {
+      auto& picture = dynamic_cast<Picture&>(control);
+      const char* folder = row.strip == In::StatusStrip ? "banners" : "toolbar";
+      picture.SetArtwork(std::string("artwork/") + folder + "/" + row.artwork + ".jpg", row.drawn);
+      picture.SetDrawnSize(Px(row.place.width), Px(row.place.height));
+    }
+    if (row.tooltip != nullptr) control.set_tooltip_text(row.tooltip);
+    sigc::slot<void()> click;
+    if (row.click != nullptr) click = sigc::mem_fun(*this, row.click);
+    PlaceControl(Container(row.strip), control, row.place, click);
+  }
+  Image1.SetPointer(Gdk::ICON);
+  const Rect area = PlaceOf(WebBrowser1.widget());
+  WebBrowser1.SetWidth(area.width);
+  WebBrowser1.SetHeight(area.height);
+
+  frame_.show_all();
+  for (const ControlRow& row : Controls())
+    if (!row.shown) row.control(*this).hide();
+}
+
+void form1::StyleControls() {
   Style(Label1, "address-label");
   Combo1.set_text(kDefaultSiteAddress);
   // The boxes are as wide as their places, not as wide as their texts.
   for (Gtk::Entry* box : {cmbsearch.get_entry(), Combo2.get_entry(), &Combo1})
     box->set_width_chars(1);
   cmbsearch.get_entry()->set_text("Input your search phrase here");
-  cmbsearch.set_tooltip_text("Input the search phrase here");
   Style(cmbsearch, "search-box");
   Combo2.get_entry()->set_text("Favorites");
-  Combo2.set_tooltip_text("Browse you bookmarks here");
   Style(Label5, "popup-banner");
   Label5.set_text("");
-  // Click areas lie under their labels, so the labels' tooltips show.
-  Place(strip, Label1, {120, 120, 615, 315});
-  Place(strip, Combo1, {840, 80, 4695, 315});
-  Place(strip, Image15, {5880, 75, 810, 330});
-  Place(strip, Label2, {5880, 120, 855, 315});
-  Place(strip, cmbsearch, {6840, 80, 2295, 315});
-  Place(strip, Image16, {9240, 75, 1500, 330});
-  Place(strip, Label3, {9360, 75, 1215, 315});
-  Place(strip, Combo2, {10800, 80, 3255, 315});
-  Place(strip, Label5, {13320, kBannerTop, 1935, 375});
-  Place(strip, Image17, {14130, 75, 1050, 330});
-  Place(strip, Label4, {14160, 75, 975, 315});
-}
-
-void form1::BuildStatusStrip() {
-  Gtk::Fixed& strip = Picture1.fixed();
   Style(lblStatus, "status-label");
   lblStatus.set_line_wrap(true);
   lblStatus.set_xalign(0);
   lblStatus.set_yalign(0);
-  Place(strip, Image18, {120, 45, 3315, 330});
-  Place(strip, Image19, {3525, 45, 2220, 330});
-  Place(strip, lblStatus, {5880, 120, 9375, 315});
 }
 
 namespace {
@@ -163,9 +183,12 @@ int KeyAsciiOf(const GdkEventKey* key) {
 void form1::ConnectHandlers() {
   auto key_press = [](auto handler) {
     return [handler](GdkEventKey* key) {
-      int KeyAscii = KeyAsciiOf(key);
+      const int typed = KeyAsciiOf(key);
+      int KeyAscii = typed;
       handler(KeyAscii);
-      return KeyAscii == 0;  // a dropped character never reaches the box
+      // A dropped character never reaches the box; keys that type nothing (cursor keys,
+      // shortcuts) always do.
+      return typed != 0 && KeyAscii == 0;
     };
   };
   Combo1.signal_key_press_event().connect(key_press([this](int& k) { Combo1_KeyPress(k); }), false);
@@ -176,25 +199,6 @@ void form1::ConnectHandlers() {
       },
       false);
 
-  cmdgo.signal_clicked().connect(sigc::mem_fun(*this, &form1::cmdgo_Click));
-  cmdsearch.signal_clicked().connect(sigc::mem_fun(*this, &form1::cmdsearch_Click));
-  struct Binding {
-    Clickable& control;
-    void (form1::*handler)();
-  };
-  for (const Binding& b :
-       {Binding{Label2, &form1::Label2_Click},   Binding{Image15, &form1::Image15_Click},
-        Binding{Image2, &form1::Image2_Click},   Binding{Image5, &form1::Image5_Click},
-        Binding{Image4, &form1::Image4_Click},   Binding{Image3, &form1::Image3_Click},
-        Binding{Image1, &form1::Image1_Click},   Binding{Image9, &form1::Image9_Click},
-        Binding{Image11, &form1::Image11_Click}, Binding{Image12, &form1::Image12_Click},
-        Binding{Image13, &form1::Image13_Click}, Binding{Image6, &form1::Image6_Click},
-        Binding{Image14, &form1::Image14_Click}, Binding{Image20, &form1::Image20_Click},
-        Binding{Image18, &form1::Image18_Click}, Binding{Image19, &form1::Image19_Click},
-        Binding{Label3, &form1::Label3_Click},   Binding{Image16, &form1::Image16_Click},
-        Binding{Image10, &form1::Image10_Click}, Binding{Image7, &form1::Image7_Click},
-        Binding{Label4, &form1::Label4_Click},   Binding{Image17, &form1::Image17_Click}})
-    b.control.signal_click().connect(sigc::mem_fun(*this, b.handler));
   Combo2.signal_changed().connect(sigc::mem_fun(*this, &form1::Combo2_Change));
   // Enter that no focused control takes goes to the default command. The two buttons are
   // hidden, and the toolkit's own default button only answers when it is shown, so the window
@@ -229,12 +233,12 @@ void form1::Form_Load(const std::optional<std::string>& address) {
 }
 
 void form1::NavigateToStartupPage() {
-  if (app_.settings().StartupPage().empty()) {
+  if (app_.StartupPage().empty()) {
     WebBrowser1.Navigate("about:blank");
     return;
   }
-  Combo1.set_text(app_.settings().StartupPage());
-  cmdgo_Click();
+  // The box is read again: the settings window may have been loaded by the first read.
+  OpenAddress(app_.StartupPage());
 }
 
 void form1::NavigateToHandedAddress(const std::string& address) {
@@ -258,6 +262,11 @@ bool form1::on_delete_event(GdkEventAny*) {
 
 void form1::cmdgo_Click() {
   WebBrowser1.Navigate(Combo1.get_text());
+}
+
+void form1::OpenAddress(const std::string& text) {
+  Combo1.set_text(text);
+  cmdgo_Click();
 }
 
 void form1::SetDefaultCommand(DefaultCommand command) {

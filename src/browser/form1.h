@@ -31,8 +31,6 @@ using Boolean16 = std::int16_t;
 constexpr Boolean16 kTrue = -1;
 constexpr Boolean16 kFalse = 0;
 
-// The address box's text when a window is made, and the seed of the favorites list.
-inline const std::string kDefaultSiteAddress = "https://www.debian.org";
 // The pages the two banners of the status strip open.
 inline const std::string kPromotionalPage1 = "https://webkitgtk.org/";
 inline const std::string kPromotionalPage2 = "https://www.gtk.org/";
@@ -57,35 +55,73 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
   // The Go command: the address box's text, unchanged, to the engine.
   void cmdgo_Click();
+  // What another window asks of this one: puts `text` into the address box and runs Go.
+  void OpenAddress(const std::string& text);
+  // The address box's text as it stands, typed or visited.
+  std::string Address() const { return Combo1.get_text(); }
 
-  // Toolbar strip.
-  Strip Picture2{"toolbar-strip"};
-  Picture Image7, Image5, Image4, Image1, Image3, Image2, Image6, Image8, Image9, Image10, Image11,
-      Image12, Image13, Image20, Image14;
-  // Address strip.
-  Strip Picture3{"address-strip"};
-  Gtk::Label Label1{"Address:"};
-  Gtk::Entry Combo1;
-  ClickArea Image15;
-  FramedLabel Label2{"Go!", "Go"};
-  Gtk::ComboBoxText cmbsearch{true};
-  ClickArea Image16;
-  FramedLabel Label3{"Search!", "Search"};
-  Gtk::ComboBoxText Combo2{true};
-  Gtk::Label Label5;
-  ClickArea Image17;
-  FramedLabel Label4{"Clear", "Clear all Favorites"};
-  // Status strip.
-  Strip Picture1{"status-strip"};
-  Picture Image18, Image19;
-  Gtk::Label lblStatus;
-  // Hidden controls on the window itself.
-  Gtk::CheckButton popups{"Check1"};
-  Gtk::Button cmdgo{"Go!"};
-  Gtk::Button cmdsearch{"Search"};
+  // The controls. Where each lies, what it shows and what a click on it runs: Controls().
+  Strip Picture2{"toolbar-strip"};    // the toolbar strip
+  Picture Image7;                     // New Window
+  Picture Image5;                     // Back
+  Picture Image4;                     // Forward
+  Picture Image1;                     // Stop
+  Picture Image3;                     // Refresh
+  Picture Image2;                     // Home
+  Picture Image6;                     // shows the favorites window
+  Picture Image8;                     // Clear History (does nothing)
+  Picture Image9;                     // Save
+  Picture Image10;                    // pop-up switch
+  Picture Image11;                    // Print
+  Picture Image12;                    // Copy
+  Picture Image13;                    // Cut
+  Picture Image20;                    // shows the help window
+  Picture Image14;                    // shows the settings window
+  Strip Picture3{"address-strip"};    // the address strip
+  Gtk::Label Label1{"Address:"};      // the address box's caption
+  Gtk::Entry Combo1;                  // the address box
+  ClickArea Image15;                  // Go, under the "Go!" label
+  FramedLabel Label2{"Go!"};          // Go
+  Gtk::ComboBoxText cmbsearch{true};  // the search box and the phrases searched
+  ClickArea Image16;                  // Search, under the "Search!" label
+  FramedLabel Label3{"Search!"};      // Search
+  Gtk::ComboBoxText Combo2{true};     // the quick favorites list (never shown)
+  Gtk::Label Label5;                  // the pop-up banner
+  ClickArea Image17;                  // Clear, under the "Clear" label (never shown)
+  FramedLabel Label4{"Clear"};        // Clear: empties the favorites
+  Strip Picture1{"status-strip"};     // the status strip
+  Picture Image18;                    // first banner: opens the first promotional page
+  Picture Image19;                    // second banner: opens the second promotional page
+  Gtk::Label lblStatus;               // the engine's status text
+  Gtk::CheckButton popups{"Check1"};  // the pop-up switch's state (never shown)
+  Gtk::Button cmdgo{"Go!"};           // the Go command, the default for Enter (never shown)
+  Gtk::Button cmdsearch{"Search"};    // the Search command (never shown)
 
-  BrowserEngine& WebBrowser1;
-  ProgressBar ProgressBar1;  // in the toolbar strip, after it is built
+  BrowserEngine& WebBrowser1;  // the browser area
+  ProgressBar ProgressBar1;    // in the toolbar strip, at its right end; places itself
+
+  // The container a control lies in.
+  enum class In { Window, Toolbar, AddressStrip, StatusStrip };
+  // One control of the window as designed. A picture's artwork is named without folder and
+  // ending; the help window shows the same pictures with the same tooltips.
+  struct ControlRow {
+    Gtk::Widget& (*control)(form1&);
+    In strip;
+    Rect place;  // twips, in the strip
+    const char* artwork;
+    const char* tooltip;
+    Picture::Drawn drawn;
+    bool shown;              // at creation
+    void (form1::*click)();  // what a click runs; none: a click does nothing
+  };
+  // Every control, in the order they are placed (later ones lie on top).
+  static const std::vector<ControlRow>& Controls();
+  // The row of a control given as Member<&form1::ImageN>.
+  static const ControlRow& RowOf(Gtk::Widget& (*control)(form1&));
+  template <auto member>
+  static Gtk::Widget& Member(form1& window) {
+    return window.*member;
+  }
 
   // Address bar and toolbar.
   void Combo1_KeyPress(int& KeyAscii);
@@ -146,10 +182,12 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool on_window_state_event(GdkEventWindowState* event) override;
 
  private:
-  void BuildToolbar();
-  void BuildAddressStrip();
-  void BuildStatusStrip();
+  // Builds, places and connects every control from Controls().
+  void BuildControls();
+  // What the rows do not hold: styles, texts and the boxes' own sizes.
+  void StyleControls();
   void ConnectHandlers();
+  Gtk::Fixed& Container(In strip);
   void Search();
   // Sets the browser area's height for the current client height; a window too short to show
   // any of it keeps the area as it was.

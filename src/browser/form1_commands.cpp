@@ -1,10 +1,7 @@
 // The address box and the toolbar's commands.
 #include "app.h"
 #include "browser/form1.h"
-#include "favorites/frmFavorites.h"
-#include "help/frmhelp.h"
 #include "platform/failure.h"
-#include "settings/frmSettings.h"
 
 namespace nimbrel {
 
@@ -16,10 +13,10 @@ void form1::Combo1_KeyPress(int& KeyAscii) {
 }
 
 void form1::Label2_Click() {
-  WebBrowser1.Navigate(Combo1.get_text());
+  cmdgo_Click();
 }
 void form1::Image15_Click() {
-  WebBrowser1.Navigate(Combo1.get_text());
+  cmdgo_Click();
 }
 
 void form1::Image2_Click() {
@@ -56,7 +53,7 @@ void form1::Image1_Click() {
 
 // The settings window is shared: showing it ties it to no browser window.
 void form1::Image14_Click() {
-  app_.settings().present();
+  app_.ShowSettings();
 }
 
 void form1::Image18_Click() {
@@ -67,18 +64,15 @@ void form1::Image19_Click() {
 }
 
 void form1::Image6_Click() {
-  frmFavorites* favorites = nullptr;
   try {
-    favorites = &app_.favorites();
+    app_.ShowFavorites();
   } catch (const Failure& failure) {
     // A list that could not be read is never shown, so it can never be saved over the file.
     app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
-    return;
   }
-  favorites->present();
 }
 void form1::Image20_Click() {
-  app_.help().present();
+  app_.ShowHelp();
 }
 
 }  // namespace nimbrel

@@ -20,7 +20,7 @@ void form1::FillQuickFavorites() {
   // not matter. Its style is brought up to date at once, before it fills.
   Style(Combo2, "quick-list");
   g_signal_emit_by_name(Combo2.gobj(), "style-updated");
-  ReadItems(InApplicationFolder(app_, "favorites.fav"),
+  ReadItems(InApplicationFolder(app_, kFavoritesFile),
             [this](const std::string& item) { Try([&] { Combo2.append(DisplayText(item)); }); });
 }
 
@@ -44,26 +44,16 @@ void form1::Label4_Click() {
   if (app_.messages().Show("Are you sure you want to delete your favorites?", Buttons::YesNo,
                            Icon::Question, "Delete Favorites") != IDYES)
     return;
-  // The quick list's entries as the list holds them; they are all dropped in any case.
-  std::vector<std::string> entries = Items(Combo2);
-  std::string failed;
-  try {
-    ClearFavorites(entries, InApplicationFolder(app_, "favorites.fav"));
-  } catch (const Failure& failure) {
-    failed = failure.what();
-  }
-  // Emptied while detached: a box with no item chosen raises its change for every row taken
-  // out of its list, and only the new text below is to raise one.
-  const auto quick_list = Glib::RefPtr<Gtk::ListStore>::cast_dynamic(Combo2.get_model());
-  Combo2.unset_model();
-  quick_list->clear();
-  Combo2.set_model(quick_list);
-  // Raises Combo2_Change at once.
-  Combo2.get_entry()->set_text("Bookmarks");
-  if (failed.empty())
-    app_.messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
-  else
-    app_.messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
+  app_.ClearFavorites([this] {
+    // Emptied while detached: a box with no item chosen raises its change for every row taken
+    // out of its list, and only the new text below is to raise one.
+    const auto quick_list = Glib::RefPtr<Gtk::ListStore>::cast_dynamic(Combo2.get_model());
+    Combo2.unset_model();
+    quick_list->clear();
+    Combo2.set_model(quick_list);
+    // Raises Combo2_Change at once, before the outcome is shown.
+    Combo2.get_entry()->set_text("Bookmarks");
+  });
 }
 
 void form1::Image17_Click() {

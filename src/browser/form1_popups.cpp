@@ -21,7 +21,7 @@ void form1::Image10_Click() {
     app_.messages().Show("Popups will be blocked", Buttons::OK, Icon::Information, kAppTitle);
     Label5.show();
     Label5.set_text("Popups Blocked");
-  } else if (popups.get_active()) {
+  } else {
     popups.set_active(false);
     AllowPopups = kTrue;
     app_.messages().Show("Popups Allowed", Buttons::OK, Icon::Information, kAppTitle);

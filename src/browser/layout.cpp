@@ -4,6 +4,11 @@
 
 namespace nimbrel {
 
+namespace {
+// The status label's left edge, which its width is measured from.
+constexpr int kStatusLabelLeft = 5880;
+}  // namespace
+
 std::optional<WindowLayout> ResizeRule(const WindowMeasures& window) {
   if (window.minimized) return std::nullopt;
   WindowLayout layout;

@@ -7,8 +7,7 @@ namespace nimbrel {
 
 // The browser area starts under the three strips and runs to the bottom of the client area.
 constexpr int kBrowserAreaTop = 1965;
-// The left edges that the right-aligned controls must respect.
-constexpr int kStatusLabelLeft = 5880;
+// The left edge that the pop-up banner must respect.
 constexpr int kClearLabelLeft = 14160;
 // Room kept between the pop-up banner and the "Clear" label.
 constexpr int kBannerGap = 60;

@@ -7,55 +7,20 @@
 #include <system_error>
 
 #include "app.h"
-#include "browser/form1.h"
 #include "favorites/list_files.h"
-#include "platform/app_icon.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
 namespace {
 constexpr int kClientWidth = 4680;
 constexpr int kClientHeight = 3180;
-const std::string kFileName = "favorites.fav";
 const std::string kCaption = "Nimbrel - Favorites";
 }  // namespace
-
-void Timer::Start(const sigc::slot<void()>& tick) {
-  Stop();
-  tick_ = Glib::signal_timeout().connect(
-      [tick] {
-        tick();
-        return true;
-      },
-      interval_ms_);
-}
-
-bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
-  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
-  if (order_.empty() || (!forward && direction != Gtk::DIR_TAB_BACKWARD))
-    return Gtk::Fixed::on_focus(direction);
-  const int count = static_cast<int>(order_.size());
-  const int step = forward ? 1 : -1;
-  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
-  int at = forward ? 0 : count - 1;
-  if (holder != order_.end()) {
-    // The control holding the focus may move it within itself first.
-    if ((*holder)->child_focus(direction)) return true;
-    at = static_cast<int>(holder - order_.begin()) + step;
-  }
-  for (; at >= 0 && at < count; at += step)
-    if (order_[at]->child_focus(direction)) return true;
-  return false;  // past the last control: the window starts over
-}
-
-void FocusKeepsSelectionView::on_grab_focus() {
-  // A plain widget's focus grab, without the list view's step that selects the cursor row.
-  GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
-}
 
 frmFavorites::frmFavorites(Application& app) : app_(app) {
   SetUpFixedWindow(*this, kCaption, client_, kClientWidth, kClientHeight, Placement::WindowSystem);
@@ -74,15 +39,20 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
   lblNumber.set_xalign(1.0);
   lblNumberOfFavs.set_xalign(0.0);
 
-  Place(client_, list_frame_, {120, 120, 4455, 2010});
-  Place(client_, txtLink, {120, 2160, 2655, 285});
-  Place(client_, cmdAddSite, {2880, 2160, 1695, 285});
-  Place(client_, cmdAdd, {120, 2520, 975, 255});
-  Place(client_, cmdRemove, {1200, 2520, 975, 255});
-  Place(client_, lblNumberOfFavs, {2280, 2520, 1575, 255});
-  Place(client_, lblNumber, {3840, 2520, 735, 255});
-  Place(client_, Command1, {120, 2880, 975, 255});
-  Place(client_, Command2, {3600, 2880, 975, 255});
+  // clang-format off
+  PlaceControls(*this, client_, {
+      // control        left   top  width height  click
+      {list_frame_,     { 120,  120, 4455, 2010}, nullptr},  // lstFavorites
+      {txtLink,         { 120, 2160, 2655,  285}, nullptr},
+      {cmdAddSite,      {2880, 2160, 1695,  285}, &frmFavorites::cmdAddSite_Click},
+      {cmdAdd,          { 120, 2520,  975,  255}, &frmFavorites::cmdAdd_Click},
+      {cmdRemove,       {1200, 2520,  975,  255}, &frmFavorites::cmdRemove_Click},
+      {lblNumberOfFavs, {2280, 2520, 1575,  255}, nullptr},
+      {lblNumber,       {3840, 2520,  735,  255}, nullptr},
+      {Command1,        { 120, 2880,  975,  255}, &frmFavorites::Command1_Click},
+      {Command2,        {3600, 2880,  975,  255}, &frmFavorites::Command2_Click},
+  });
+  // clang-format on
   client_.SetTabOrder(
       {&list_frame_, &cmdAdd, &txtLink, &cmdAddSite, &cmdRemove, &Command1, &Command2});
   for (Gtk::Button* button : {&cmdAddSite, &cmdAdd, &cmdRemove, &Command1, &Command2}) {
@@ -94,11 +64,6 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
   mnuMain.attach_to_widget(lstFavorites);
   mnuMain.show_all();
 
-  cmdAdd.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAdd_Click));
-  cmdAddSite.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdAddSite_Click));
-  cmdRemove.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::cmdRemove_Click));
-  Command1.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command1_Click));
-  Command2.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorites::Command2_Click));
   mnuMainRemove.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainRemove_Click));
   // Ahead of the list's own handling, so that a right press leaves the selection alone.
   lstFavorites.signal_button_press_event().connect(
@@ -113,7 +78,7 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
 frmFavorites::~frmFavorites() = default;
 
 std::string frmFavorites::FilePath(const std::string& folder) const {
-  return folder + "/" + kFileName;
+  return folder + "/" + kFavoritesFile;
 }
 
 void frmFavorites::Form_Load() {
@@ -190,7 +155,7 @@ void frmFavorites::cmdAdd_Click() {
 
 void frmFavorites::cmdAddSite_Click() {
   // The address box as it stands, typed or visited; no window is made for it.
-  if (form1* window = app_.MainWindow()) AddEntry(window->Combo1.get_text());
+  if (const auto address = app_.MainAddress()) AddEntry(*address);
 }
 
 void frmFavorites::RemoveSelected() {
@@ -211,19 +176,9 @@ void frmFavorites::mnuMainRemove_Click() {
 }
 
 void frmFavorites::Command1_Click() {
-  std::vector<std::string> entries = Entries();
-  const std::string path = FilePath(app_.folders().application);
-  std::string failed;
-  try {
-    ClearFavorites(entries, path);
-  } catch (const Failure& failure) {
-    failed = failure.what();
-  }
-  list_->clear();  // emptied whether or not the file could be replaced
-  if (failed.empty())
-    app_.messages().Show("Favorites Cleared!", Buttons::OK, Icon::Information, kAppTitle);
-  else
-    app_.messages().Show(failed, Buttons::OK, Icon::Error, kAppTitle);
+  // The list is emptied whether or not the file could be replaced; it reaches the working
+  // folder's file at unload.
+  app_.ClearFavorites([this] { list_->clear(); });
 }
 
 void frmFavorites::Command2_Click() {
@@ -236,11 +191,9 @@ bool frmFavorites::on_delete_event(GdkEventAny*) {
 }
 
 void frmFavorites::lstFavorites_DblClick() {
-  form1* window = app_.MainWindow();
-  if (window == nullptr) return;
   const auto selected = lstFavorites.get_selection()->get_selected();
-  window->Combo1.set_text(selected ? selected->get_value(columns_.shown) : Glib::ustring());
-  window->WebBrowser1.Navigate(window->Combo1.get_text());
+  if (!app_.OpenInMainWindow(selected ? selected->get_value(columns_.shown) : Glib::ustring()))
+    return;
   // Hidden, not unloaded: the list and its timer go on, and nothing is saved yet.
   hide();
 }

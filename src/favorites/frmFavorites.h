@@ -11,52 +11,16 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
-#include <sigc++/connection.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
+
 namespace nimbrel {
 
 class Application;
-
-// A timer control: while running, calls its tick every `interval_ms` milliseconds.
-class Timer {
- public:
-  explicit Timer(unsigned interval_ms) : interval_ms_(interval_ms) {}
-  ~Timer() { Stop(); }
-  Timer(const Timer&) = delete;
-  Timer& operator=(const Timer&) = delete;
-
-  void Start(const sigc::slot<void()>& tick);
-  void Stop() { tick_.disconnect(); }
-  bool Enabled() const { return tick_.connected(); }
-  unsigned Interval() const { return interval_ms_; }
-
- private:
-  unsigned interval_ms_;
-  sigc::connection tick_;
-};
-
-// A fixed container whose Tab order is a given list of its controls, not their geometry.
-class TabOrderFixed : public Gtk::Fixed {
- public:
-  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
-
- protected:
-  bool on_focus(Gtk::DirectionType direction) override;
-
- private:
-  std::vector<Gtk::Widget*> order_;
-};
-
-// A one-column list that takes the focus without selecting a row: what is selected stays the
-// user's choice (a list view would otherwise select its first row on focus).
-class FocusKeepsSelectionView : public Gtk::TreeView {
- protected:
-  void on_grab_focus() override;
-};
 
 class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frmFavorites> {
  public:

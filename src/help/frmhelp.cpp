@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "app.h"
-#include "platform/app_icon.h"
+#include "browser/form1.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -26,32 +27,39 @@ constexpr int kRightTextLeft = 4680;
 constexpr int kTextWidth = 2655;
 constexpr int kTextHeight = 375;
 
+// A row: the browser window's toolbar picture it shows (its artwork and tooltip come from the
+// browser window's control table), how it is drawn here, and its text.
 struct RowDesign {
-  const char* artwork;
-  const char* tooltip;
-  const char* text;
+  Gtk::Widget& (*picture)(form1&);
   Drawn drawn;
+  const char* text;
 };
 
 const RowDesign kLeftRows[] = {
-    {"new-window", "New Window", "Open New Window", Drawn::NaturalSize},
-    {"back", "Backward", "Navigate Backward", Drawn::Stretched},
-    {"forward", "Forward", "Navigate Forward", Drawn::Stretched},
-    {"stop", "Stop", "Stop loading the page", Drawn::Stretched},
-    {"refresh", "Refresh", "Refresh", Drawn::Stretched},
-    {"home", "Home", "Home", Drawn::Stretched},
-    {"favorites", "Favorites", "Show Favorites", Drawn::NaturalSize},
+    {form1::Member<&form1::Image7>, Drawn::NaturalSize, "Open New Window"},
+    {form1::Member<&form1::Image5>, Drawn::Stretched, "Navigate Backward"},
+    {form1::Member<&form1::Image4>, Drawn::Stretched, "Navigate Forward"},
+    {form1::Member<&form1::Image1>, Drawn::Stretched, "Stop loading the page"},
+    {form1::Member<&form1::Image3>, Drawn::Stretched, "Refresh"},
+    {form1::Member<&form1::Image2>, Drawn::Stretched, "Home"},
+    {form1::Member<&form1::Image6>, Drawn::NaturalSize, "Show Favorites"},
 };
 
 const RowDesign kRightRows[] = {
-    {"clear-history", "Clear History", "Clear History", Drawn::NaturalSize},
-    {"save", "Save", "Save As..", Drawn::NaturalSize},
-    {"popups", "Popup Enable/Disable", "Pop-ups On/Off", Drawn::NaturalSize},
-    {"print", "Print", "Print", Drawn::NaturalSize},
-    {"copy", "Copy", "Copy", Drawn::NaturalSize},
-    {"cut", "Cut", "Cut", Drawn::NaturalSize},
-    {"settings", "Settings", "Settings", Drawn::Stretched},
+    {form1::Member<&form1::Image8>, Drawn::NaturalSize, "Clear History"},
+    {form1::Member<&form1::Image9>, Drawn::NaturalSize, "Save As.."},
+    {form1::Member<&form1::Image10>, Drawn::NaturalSize, "Pop-ups On/Off"},
+    {form1::Member<&form1::Image11>, Drawn::NaturalSize, "Print"},
+    {form1::Member<&form1::Image12>, Drawn::NaturalSize, "Copy"},
+    {form1::Member<&form1::Image13>, Drawn::NaturalSize, "Cut"},
+    {form1::Member<&form1::Image14>, Drawn::Stretched, "Settings"},
 };
+
+std::unique_ptr<frmhelp::Row> MakeRow(const RowDesign& design) {
+  const form1::ControlRow& toolbar = form1::RowOf(design.picture);
+  return std::make_unique<frmhelp::Row>(toolbar.artwork, toolbar.tooltip, design.drawn,
+                                        design.text);
+}
 
 // The separator lines: top, left and right end, in twips.
 struct LineDesign {
@@ -92,23 +100,12 @@ void PlaceText(Gtk::Fixed& client, Gtk::Label& label, const char* style_class, c
 
 }  // namespace
 
-// Nothing the text asks for counts: the size request alone sizes the control.
-void FixedSizeLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-
-frmhelp::Row::Row(const std::string& artwork, Picture::Drawn drawn, const std::string& tooltip,
+frmhelp::Row::Row(const std::string& artwork, const std::string& tooltip, Picture::Drawn drawn,
                   const std::string& caption)
-    : picture("artwork/help/" + artwork + ".bmp", drawn, tooltip), text(caption) {}
+    : text(caption) {
+  picture.SetArtwork("artwork/help/" + artwork + ".bmp", drawn);
+  picture.set_tooltip_text(tooltip);
+}
 
 frmhelp::frmhelp(Application& app) : lblTitle("N i m b r e l  H e l p"), app_(app) {
   SetUpFixedWindow(*this, "Nimbrel Help", frame_, kClientWidth, kClientHeight, Placement::Centred);
@@ -132,8 +129,7 @@ frmhelp::frmhelp(Application& app) : lblTitle("N i m b r e l  H e l p"), app_(ap
 
   for (int n = 0; n < static_cast<int>(std::size(kLeftRows)); ++n) {
     const RowDesign& design = kLeftRows[n];
-    auto& row = *left.emplace_back(
-        std::make_unique<Row>(design.artwork, design.drawn, design.tooltip, design.text));
+    auto& row = *left.emplace_back(MakeRow(design));
     // Natural-size pictures are a pixel larger and stand a pixel further out.
     const bool natural = design.drawn == Drawn::NaturalSize;
     PlacePicture(
@@ -144,8 +140,7 @@ frmhelp::frmhelp(Application& app) : lblTitle("N i m b r e l  H e l p"), app_(ap
   }
   for (int n = 0; n < static_cast<int>(std::size(kRightRows)); ++n) {
     const RowDesign& design = kRightRows[n];
-    auto& row = *right.emplace_back(
-        std::make_unique<Row>(design.artwork, design.drawn, design.tooltip, design.text));
+    auto& row = *right.emplace_back(MakeRow(design));
     PlacePicture(client_, row.picture, {kRightPictureLeft, PictureTop(n), 1020, 1020});
     PlaceText(client_, row.text, "help-text",
               {kRightTextLeft, PictureTop(n) + kTextBelowPicture, kTextWidth, kTextHeight});

@@ -18,26 +18,13 @@ namespace nimbrel {
 
 class Application;
 
-// A label that keeps the size it was placed at even when its text would ask for more; the
-// text is then drawn past the edge rather than growing the control.
-class FixedSizeLabel : public Gtk::Label {
- public:
-  using Gtk::Label::Label;
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-};
-
 class frmhelp : public Gtk::Window, public std::enable_shared_from_this<frmhelp> {
  public:
   explicit frmhelp(Application& app);
 
-  // A toolbar picture and what it does.
+  // A toolbar picture and what it does: the browser window's artwork and tooltip for it.
   struct Row {
-    Row(const std::string& artwork, Picture::Drawn drawn, const std::string& tooltip,
+    Row(const std::string& artwork, const std::string& tooltip, Picture::Drawn drawn,
         const std::string& caption);
     Picture picture;
     FixedSizeLabel text;

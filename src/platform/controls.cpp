@@ -1,13 +1,17 @@
 #include "platform/controls.h"
 
 #include <gdkmm/cursor.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+
+#include <algorithm>
 
 #include <map>
 #include <utility>
 
-#include "platform/app_icon.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -40,6 +44,18 @@ Rect PlaceOf(Gtk::Widget& widget) {
     rect.top = Twips(y);
   }
   return rect;
+}
+
+void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips,
+                  const sigc::slot<void()>& click) {
+  Place(container, control, twips);
+  if (!click) return;
+  if (auto* button = dynamic_cast<Gtk::Button*>(&control))
+    button->signal_clicked().connect(click);
+  else if (auto* clickable = dynamic_cast<Clickable*>(&control))
+    clickable->signal_click().connect(click);
+  else
+    throw Failure("a control that takes no click was given a click handler");
 }
 
 std::vector<std::string> Items(Gtk::ComboBoxText& box) {
@@ -95,14 +111,17 @@ Glib::RefPtr<Gdk::Pixbuf> Decoded(const std::string& artwork, int width_px = 0, 
 
 }  // namespace
 
-Picture::Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip)
-    : artwork_(artwork), drawn_(drawn) {
+Picture::Picture() {
   // A window of its own, so that the picture can carry its own pointer.
   set_visible_window(true);
-  set_tooltip_text(tooltip);
-  Draw();
   add(image_);
   property_scale_factor().signal_changed().connect([this] { Draw(); });
+}
+
+void Picture::SetArtwork(const std::string& artwork, Drawn drawn) {
+  artwork_ = artwork;
+  drawn_ = drawn;
+  Draw();
 }
 
 void Picture::SetPointer(Gdk::CursorType pointer) {
@@ -124,6 +143,7 @@ std::string AtTwice(const std::string& artwork) {
 }  // namespace
 
 void Picture::Draw() {
+  if (artwork_.empty()) return;
   const int scale = get_scale_factor() >= 2 ? 2 : 1;
   const std::string artwork = scale == 2 ? AtTwice(artwork_) : artwork_;
   const bool stretched = drawn_ == Drawn::Stretched && drawn_width_ > 0 && drawn_height_ > 0;
@@ -145,9 +165,8 @@ void Picture::on_realize() {
   if (pointer_) get_window()->set_cursor(Gdk::Cursor::create(get_display(), *pointer_));
 }
 
-FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip) : label_(caption) {
+FramedLabel::FramedLabel(const std::string& caption) : label_(caption) {
   Style(*this, "framed");
-  set_tooltip_text(tooltip);
   label_.set_justify(Gtk::JUSTIFY_CENTER);
   label_.set_halign(Gtk::ALIGN_CENTER);
   add(label_);
@@ -156,6 +175,53 @@ FramedLabel::FramedLabel(const std::string& caption, const std::string& tooltip)
 Strip::Strip(const char* style_class) {
   Style(*this, style_class);
   add(fixed_);
+}
+
+void Timer::Start(const sigc::slot<void()>& tick) {
+  Stop();
+  tick_ = Glib::signal_timeout().connect(
+      [tick] {
+        tick();
+        return true;
+      },
+      interval_ms_);
+}
+
+bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
+  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+  if (order_.empty() || (!forward && direction != Gtk::DIR_TAB_BACKWARD))
+    return Gtk::Fixed::on_focus(direction);
+  const int count = static_cast<int>(order_.size());
+  const int step = forward ? 1 : -1;
+  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
+  int at = forward ? 0 : count - 1;
+  if (holder != order_.end()) {
+    // The control holding the focus may move it within itself first.
+    if ((*holder)->child_focus(direction)) return true;
+    at = static_cast<int>(holder - order_.begin()) + step;
+  }
+  for (; at >= 0 && at < count; at += step)
+    if (order_[at]->child_focus(direction)) return true;
+  return false;  // past the last control: the window starts over
+}
+
+void FocusKeepsSelectionView::on_grab_focus() {
+  // A plain widget's focus grab, without the list view's step that selects the cursor row.
+  GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
+}
+
+// Nothing the text asks for counts: the size request alone sizes the control.
+void FixedSizeLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+void FixedSizeLabel::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
 }
 
 }  // namespace nimbrel

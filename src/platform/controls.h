@@ -1,4 +1,5 @@
-// Classic controls on fixed places: pictures, click areas, framed labels and strips.
+// Classic controls on fixed places: pictures, click areas, framed labels, strips, and the
+// general widgets the small windows share (timer, Tab order, list and label helpers).
 #pragma once
 
 #include <gtkmm/comboboxtext.h>
@@ -6,7 +7,10 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/treeview.h>
+#include <sigc++/connection.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +34,31 @@ void MoveTo(Gtk::Fixed& container, Gtk::Widget& widget, int left_twips, int top_
 void Resize(Gtk::Widget& widget, int width_twips, int height_twips);
 // The place and size a widget has in its Gtk::Fixed, in twips (for the window's own rules).
 Rect PlaceOf(Gtk::Widget& widget);
+
+// Places `control` in `container` and, when `click` is given, binds a click on it (a button's
+// or a Clickable's) to `click`.
+void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips,
+                  const sigc::slot<void()>& click = {});
+
+// One control of a small window: its place in twips and what a click on it runs (none: a
+// click does nothing).
+template <class Window>
+struct ControlRow {
+  Gtk::Widget& control;
+  Rect place;
+  void (Window::*click)();
+};
+
+// Places and connects a small window's controls from its table, in table order.
+template <class Window>
+void PlaceControls(Window& window, Gtk::Fixed& container,
+                   std::initializer_list<ControlRow<Window>> rows) {
+  for (const ControlRow<Window>& row : rows) {
+    sigc::slot<void()> click;
+    if (row.click != nullptr) click = sigc::mem_fun(window, row.click);
+    PlaceControl(container, row.control, row.place, click);
+  }
+}
 
 // The texts of a combo box's list, in list order.
 std::vector<std::string> Items(Gtk::ComboBoxText& box);
@@ -58,11 +87,14 @@ class ClickArea : public Clickable {
   ClickArea();
 };
 
-// A picture of the browser's artwork that acts as a button.
+// A picture of the browser's artwork that acts as a button. It shows nothing until it is given
+// its artwork.
 class Picture : public Clickable {
  public:
   enum class Drawn { NaturalSize, Stretched };
-  Picture(const std::string& artwork, Drawn drawn, const std::string& tooltip);
+  Picture();
+  // The artwork by its resource path, and how it is drawn.
+  void SetArtwork(const std::string& artwork, Drawn drawn);
   // The pointer shown over the picture (the Stop picture shows the icon pointer).
   void SetPointer(Gdk::CursorType pointer);
   // The size the picture is drawn at (a stretched picture is scaled to it).
@@ -78,7 +110,7 @@ class Picture : public Clickable {
   void Draw();
 
   std::string artwork_;
-  Drawn drawn_;
+  Drawn drawn_ = Drawn::NaturalSize;
   int drawn_width_ = 0;
   int drawn_height_ = 0;
   Gtk::Image image_;
@@ -88,7 +120,7 @@ class Picture : public Clickable {
 // A label with a single-line border and centred text that acts as a button.
 class FramedLabel : public Clickable {
  public:
-  FramedLabel(const std::string& caption, const std::string& tooltip);
+  explicit FramedLabel(const std::string& caption);
   Gtk::Label& label() { return label_; }
 
  private:
@@ -103,6 +135,56 @@ class Strip : public Gtk::EventBox {
 
  private:
   Gtk::Fixed fixed_;
+};
+
+// A timer control: while running, calls its tick every `interval_ms` milliseconds.
+class Timer {
+ public:
+  explicit Timer(unsigned interval_ms) : interval_ms_(interval_ms) {}
+  ~Timer() { Stop(); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void Start(const sigc::slot<void()>& tick);
+  void Stop() { tick_.disconnect(); }
+  bool Enabled() const { return tick_.connected(); }
+  unsigned Interval() const { return interval_ms_; }
+
+ private:
+  unsigned interval_ms_;
+  sigc::connection tick_;
+};
+
+// A fixed container whose Tab order is a given list of its controls, not their geometry.
+class TabOrderFixed : public Gtk::Fixed {
+ public:
+  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+
+ private:
+  std::vector<Gtk::Widget*> order_;
+};
+
+// A one-column list that takes the focus without selecting a row: what is selected stays the
+// user's choice (a list view would otherwise select its first row on focus).
+class FocusKeepsSelectionView : public Gtk::TreeView {
+ protected:
+  void on_grab_focus() override;
+};
+
+// A label that keeps the size it was placed at even when its text would ask for more; the
+// text is then drawn past the edge rather than growing the control.
+class FixedSizeLabel : public Gtk::Label {
+ public:
+  using Gtk::Label::Label;
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 };
 
 }  // namespace nimbrel

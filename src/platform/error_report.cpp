@@ -10,6 +10,9 @@
 
 namespace nimbrel {
 
+namespace {
+
+// The text the report shows for the exception being handled now.
 std::string DescribeCurrentException() {
   try {
     throw;
@@ -21,6 +24,8 @@ std::string DescribeCurrentException() {
     return "an unknown failure";
   }
 }
+
+}  // namespace
 
 void InstallErrorReport(MessageBox& messages, std::function<void()> end) {
   Glib::add_exception_handler([&messages, end = std::move(end)] {

@@ -12,7 +12,4 @@ class MessageBox;
 // "Nimbrel", and then `end` ends the application.
 void InstallErrorReport(MessageBox& messages, std::function<void()> end);
 
-// The text the report shows for the exception being handled now.
-std::string DescribeCurrentException();
-
 }  // namespace nimbrel

@@ -6,6 +6,8 @@
 
 namespace nimbrel {
 
+namespace {
+
 std::string ExecutableFolder() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -19,6 +21,8 @@ std::string CurrentFolder() {
   if (error) throw Failure("Cannot find the working folder: " + error.message());
   return here.string();
 }
+
+}  // namespace
 
 Folders ProcessFolders() {
   return Folders{ExecutableFolder(), &CurrentFolder};

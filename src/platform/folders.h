@@ -15,7 +15,5 @@ struct Folders {
 
 // The folders of this process: the executable's folder and the current folder.
 Folders ProcessFolders();
-std::string ExecutableFolder();
-std::string CurrentFolder();
 
 }  // namespace nimbrel

@@ -3,7 +3,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
-#include "platform/app_icon.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 

@@ -3,10 +3,10 @@
 #include <gdkmm/window.h>
 
 #include "app.h"
-#include "platform/app_icon.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
+#include "platform/window_setup.h"
 
 namespace nimbrel {
 
@@ -24,21 +24,22 @@ frmSettings::frmSettings(Application& app) : app_(app) {
   lblStartupPage.set_xalign(1.0);
   txtStartupPage.set_text("about:blank");
   Style(Line1, "window-text-line");
-  Place(client_, lblStartupPage, {0, 120, 1095, 285});
-  Place(client_, txtStartupPage, {1200, 120, 3375, 285});
-  Place(client_, Line1, {0, kLineTop, kClientWidth, 15});
-  Place(client_, cmdSaveSettings, {120, 600, 1215, 255});
-  Place(client_, cmdBlank, {1680, 600, 1335, 255});
-  Place(client_, cmdCancel, {3360, 600, 1215, 255});
+  // clang-format off
+  PlaceControls(*this, client_, {
+      // control        left     top     width       height  click
+      {lblStartupPage,  {   0,     120,        1095, 285}, nullptr},
+      {txtStartupPage,  {1200,     120,        3375, 285}, nullptr},
+      {Line1,           {   0, kLineTop, kClientWidth,  15}, nullptr},
+      {cmdSaveSettings, { 120,     600,        1215, 255}, &frmSettings::cmdSaveSettings_Click},
+      {cmdBlank,        {1680,     600,        1335, 255}, &frmSettings::cmdBlank_Click},
+      {cmdCancel,       {3360,     600,        1215, 255}, &frmSettings::cmdCancel_Click},
+  });
+  // clang-format on
   // No default or cancel button: Enter and Escape press none of them.
   for (Gtk::Button* button : {&cmdSaveSettings, &cmdBlank, &cmdCancel}) {
     button->set_can_default(false);
     button->set_receives_default(false);
   }
-  cmdBlank.signal_clicked().connect(sigc::mem_fun(*this, &frmSettings::cmdBlank_Click));
-  cmdSaveSettings.signal_clicked().connect(
-      sigc::mem_fun(*this, &frmSettings::cmdSaveSettings_Click));
-  cmdCancel.signal_clicked().connect(sigc::mem_fun(*this, &frmSettings::cmdCancel_Click));
   client_.show_all();
 }
 

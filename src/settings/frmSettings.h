@@ -35,13 +35,13 @@ class frmSettings : public Gtk::Window, public std::enable_shared_from_this<frmS
   Gtk::Button cmdBlank{"Use Blank"};
   Gtk::Button cmdCancel{"Exit"};
 
-  // The window's outer width in twips, frame included (the client width before it is shown).
-  int OuterWidth() const;
-
  protected:
   bool on_delete_event(GdkEventAny* event) override;
 
  private:
+  // The window's outer width in twips, frame included (the client width before it is shown).
+  int OuterWidth() const;
+
   Application& app_;
   Gtk::Fixed client_;
 };

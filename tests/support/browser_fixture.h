@@ -61,6 +61,17 @@ class BrowserTest : public ::testing::Test {
     RunPending();
   }
 
+  // Clicks a shown control as a person does, then lets what the click started run.
+  void Click(Gtk::Widget& control) {
+    test::Click(control.gobj());
+    RunPending();
+  }
+  // Waits until a window is on the screen, so that its controls can be clicked.
+  void WaitShown(Gtk::Window& window) {
+    ASSERT_TRUE(WaitUntil([&] { return window.get_mapped(); }, std::chrono::seconds(5)));
+    RunPending();
+  }
+
   TempDir home;
   ScriptedMessageBox messages;
   SettingsStore store{home / "config"};

@@ -50,4 +50,64 @@ inline void PressCloseBox(GtkWidget* window) {
   gdk_event_free(event);
 }
 
+// The GDK window that takes a person's clicks on the widget: its own window, or for a widget
+// that draws in its parent's window (a button, an invisible click area) the input window it
+// keeps over its place. Null when the widget is not realized.
+inline GdkWindow* InputWindowOf(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr || gtk_widget_get_has_window(widget)) return window;
+  for (GList* child = gdk_window_peek_children(window); child != nullptr; child = child->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
+    if (owner == widget) return GDK_WINDOW(child->data);
+  }
+  return window;
+}
+
+// Sends one mouse event of `type` (entering, a press or a release) at (x, y) of `window`.
+inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1) {
+  static guint32 time = 1;  // later events carry later times, as a double-click needs
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  GdkEvent* event = gdk_event_new(type);
+  int root_x = 0, root_y = 0;
+  gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
+  // The fields a crossing and a button event share.
+  auto place = [&](auto& fields) {
+    fields.window = GDK_WINDOW(g_object_ref(window));
+    fields.send_event = TRUE;
+    fields.time = time++;
+    fields.x = x;
+    fields.y = y;
+    fields.x_root = root_x;
+    fields.y_root = root_y;
+  };
+  if (type == GDK_ENTER_NOTIFY) {
+    place(event->crossing);
+    event->crossing.mode = GDK_CROSSING_NORMAL;
+    event->crossing.detail = GDK_NOTIFY_ANCESTOR;
+  } else {
+    place(event->button);
+    event->button.button = button;
+    if (type == GDK_BUTTON_RELEASE)
+      event->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+  }
+  gdk_event_set_device(event, pointer);
+  gdk_event_set_source_device(event, pointer);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+// Clicks the middle of a shown widget as a person does: the pointer comes in, the left button
+// is pressed and released over it.
+inline void Click(GtkWidget* widget) {
+  GdkWindow* window = InputWindowOf(widget);
+  g_return_if_fail(window != nullptr);
+  const double x = gdk_window_get_width(window) / 2.0;
+  const double y = gdk_window_get_height(window) / 2.0;
+  SendMouse(window, GDK_ENTER_NOTIFY, x, y);
+  SendMouse(window, GDK_BUTTON_PRESS, x, y);
+  SendMouse(window, GDK_BUTTON_RELEASE, x, y);
+}
+
 }  // namespace nimbrel::test

@@ -22,35 +22,18 @@ TEST_F(CommandsTest, EnterInTheAddressBoxSendsExactlyItsText) {
   EXPECT_EQ(EngineOf(*main).Navigations().size(), 4u) << "one navigation per Enter";
 }
 
-TEST_F(CommandsTest, EachControlAsksItsOwnEngine) {
+// The boxes' key handlers take Enter only: cursor keys and typing edit the box as usual.
+TEST_F(CommandsTest, CursorKeysAndTypingReachTheAddressAndSearchBoxes) {
   Start();
-  form1& second = app->NewBrowserWindow();
-  main->Combo1.set_text("typed");
-  struct Case {
-    std::function<void()> click;
-    std::string call;
-  };
-  const std::vector<Case> cases = {
-      {[&] { main->Label2_Click(); }, "Navigate:typed"},
-      {[&] { main->Image15_Click(); }, "Navigate:typed"},
-      {[&] { main->cmdgo.clicked(); }, "Navigate:typed"},
-      {[&] { main->Image5_Click(); }, "GoBack"},
-      {[&] { main->Image4_Click(); }, "GoForward"},
-      {[&] { main->Image3_Click(); }, "Refresh"},
-      {[&] { main->Image1_Click(); }, "Stop"},
-      {[&] { main->Image9_Click(); }, "ExecWB:4,2"},
-      {[&] { main->Image11_Click(); }, "ExecWB:6,1"},
-      {[&] { main->Image12_Click(); }, "ExecWB:12,2"},
-      {[&] { main->Image13_Click(); }, "ExecWB:11,2"},
-      {[&] { main->Image18_Click(); }, "Navigate:" + kPromotionalPage1},
-      {[&] { main->Image19_Click(); }, "Navigate:" + kPromotionalPage2},
-  };
-  for (const auto& c : cases) {
-    c.click();
-    EXPECT_EQ(EngineOf(*main).calls.back(), c.call);
+  WaitShown(*main);
+  for (Gtk::Entry* box : {&main->Combo1, main->cmbsearch.get_entry()}) {
+    box->set_text("ac");
+    box->grab_focus();
+    for (guint key : {GDK_KEY_End, GDK_KEY_Left, GDK_KEY_b, GDK_KEY_Home, GDK_KEY_x})
+      PressKey(*main, key);
+    EXPECT_EQ(box->get_text(), "xabc");
   }
-  EXPECT_EQ(EngineOf(second).calls.size(), 1u) << "only its start-up navigation";
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_EQ(EngineOf(*main).Navigations().size(), 1u) << "only the start-up navigation";
 }
 
 TEST_F(CommandsTest, IgnoredFailuresLeaveTheWindowAsItWas) {
@@ -94,8 +77,11 @@ TEST_F(CommandsTest, SettingsPictureShowsTheOneSharedWindow) {
   form1& second = app->NewBrowserWindow();
   frmSettings* loaded = &app->settings();
   EXPECT_FALSE(loaded->get_visible());
-  main->Image14_Click();
-  second.Image14_Click();
+  second.show();
+  WaitShown(*main);
+  WaitShown(second);
+  Click(main->Image14);
+  Click(second.Image14);
   EXPECT_EQ(&app->settings(), loaded);
   EXPECT_TRUE(loaded->get_visible());
   EXPECT_EQ(loaded->get_transient_for(), nullptr);
@@ -106,7 +92,8 @@ TEST_F(CommandsTest, ClearHistoryPictureChangesNothing) {
   Start();
   const auto calls = EngineOf(*main).calls;
   // The picture has no command: a click on it reaches no handler.
-  main->Image8.signal_click().emit();
+  WaitShown(*main);
+  Click(main->Image8);
   EXPECT_EQ(EngineOf(*main).calls, calls);
   EXPECT_EQ(home.Read("app/history.txt"), "http://a/\r\n");
 }

@@ -29,7 +29,8 @@ class FavoritesWindowTest : public BrowserTest {
     return Open(*main);
   }
   frmFavorites& Open(form1& window) {
-    window.Image6_Click();
+    WaitShown(window);
+    Click(window.Image6);
     EXPECT_TRUE(app->FavoritesLoaded());
     frmFavorites& favorites = app->favorites();
     WaitUntil([&] { return favorites.get_mapped(); }, std::chrono::seconds(5));
@@ -340,7 +341,8 @@ TEST_F(FavoritesWindowTest, AnyWindowShowsTheOneWindowWhichWorksWithTheMainWindo
   main->Combo1.set_text("main text");
   second.Combo1.set_text("second text");
   favorites.hide();
-  second.Image6_Click();
+  WaitShown(second);
+  Click(second.Image6);
   EXPECT_EQ(&app->favorites(), &favorites);
   EXPECT_TRUE(favorites.get_visible());
   favorites.cmdAddSite_Click();
@@ -378,9 +380,9 @@ TEST_F(FavoritesWindowTest, AFileThatCannotBeReadIsReportedAndTheWindowNotLoaded
   std::filesystem::create_directories(home / "work/favorites.fav");
   home.Write("work/favorites.fav/inside", "kept");
   Start();
+  WaitShown(*main);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    main->Image6_Click();
-    RunPending();
+    Click(main->Image6);
     EXPECT_FALSE(app->FavoritesLoaded());
   }
   ASSERT_EQ(messages.shown().size(), 2u);

@@ -61,7 +61,8 @@ TEST_F(FeedbackTest, NavigateCompleteFollowsTheEngine) {
   StartSized();
   FakeEngine& engine = EngineOf(*main);
   main->Combo1.set_text("typed, never sent");
-  main->cmbsearch_KeyDown(GDK_KEY_a, 0);
+  main->cmbsearch.get_entry()->grab_focus();
+  PressKey(*main, GDK_KEY_a);
   EXPECT_EQ(main->Default(), DefaultCommand::Search);
   engine.DownloadBegin.emit();
   engine.Show("http://127.0.0.1/done.html", "Done Page");

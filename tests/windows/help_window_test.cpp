@@ -15,7 +15,8 @@ class HelpWindowTest : public BrowserTest {
  protected:
   frmhelp& OpenHelp() {
     Start();
-    main->Image20_Click();
+    WaitShown(*main);
+    Click(main->Image20);
     frmhelp& help = app->help();
     EXPECT_TRUE(WaitUntil([&] { return help.get_mapped(); }, std::chrono::seconds(5)));
     RunPending();
@@ -38,12 +39,14 @@ TEST_F(HelpWindowTest, OneWindowForEveryBrowserWindow) {
   Start();
   form1& second = app->NewBrowserWindow();
   second.show();
+  WaitShown(*main);
+  WaitShown(second);
   EXPECT_FALSE(app->HelpLoaded());
-  main->Image20_Click();
+  Click(main->Image20);
   frmhelp* first = &app->help();
   EXPECT_TRUE(first->get_visible());
   first->hide();
-  second.Image20_Click();
+  Click(second.Image20);
   EXPECT_EQ(&app->help(), first);
   EXPECT_TRUE(first->get_visible());
   EXPECT_FALSE(first->get_modal());
@@ -205,19 +208,11 @@ TEST_F(HelpWindowTest, ClicksAndKeysDoNothing) {
   for (auto* column : {&help.left, &help.right})
     for (const auto& row : *column) {
       EXPECT_EQ(row->picture.signal_click().size(), 0u);
-      row->picture.signal_click().emit();
+      Click(row->picture);
+      Click(row->text);
     }
-  for (guint key : {GDK_KEY_Escape, GDK_KEY_Return, GDK_KEY_F5}) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(help.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.keyval = key;
-    gdk_event_set_device(
-        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  RunPending();
+  Click(help.lblTitle);
+  for (guint key : {GDK_KEY_Escape, GDK_KEY_Return, GDK_KEY_F5}) PressKey(help, key);
   EXPECT_TRUE(app->HelpLoaded());
   EXPECT_TRUE(help.get_visible());
   EXPECT_EQ(app->BrowserWindows().size(), 1u);

@@ -15,13 +15,15 @@ class SearchTest : public BrowserTest {
 
 TEST_F(SearchTest, EveryTriggerSearchesTheBoxAsTyped) {
   Start();
-  int enter = 13;
-  main->cmbsearch_KeyPress(enter);  // the untouched box
-  EXPECT_EQ(enter, 0) << "the box never receives the Enter";
+  WaitShown(*main);
+  main->cmbsearch.get_entry()->grab_focus();
+  PressKey(*main, GDK_KEY_Return);  // the untouched box
+  EXPECT_EQ(main->cmbsearch.get_entry()->get_text(), "Input your search phrase here")
+      << "the box never receives the Enter";
   main->cmbsearch.get_entry()->set_text("C# & C++");
-  main->Label3_Click();
+  Click(main->Label3);
   main->cmbsearch.get_entry()->set_text("");
-  main->Image16_Click();
+  Click(main->Image16);
   main->cmbsearch.get_entry()->set_text("C# & C++");
   main->cmdsearch.clicked();
   EXPECT_THAT(EngineOf(*main).Navigations(),

@@ -55,7 +55,7 @@ class BrowserEngine {
   virtual void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) = 0;
   virtual std::string LocationURL() const = 0;
   virtual std::string LocationName() const = 0;
-  virtual void SetRegisterAsBrowser(bool value) { register_as_browser_ = value; }
+  void SetRegisterAsBrowser(bool value) { register_as_browser_ = value; }
   bool RegisterAsBrowser() const { return register_as_browser_; }
   EngineObject Object() { return EngineObject{this}; }
 

@@ -1,4 +1,5 @@
-// The application's icon and styles, compiled into the binary.
+// Window set-up shared by every window: the application's icon, styles and artwork, and the
+// frame of the small fixed windows.
 #pragma once
 
 #include <gtkmm/window.h>

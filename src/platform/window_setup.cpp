@@ -1,4 +1,4 @@
-#include "platform/app_icon.h"
+#include "platform/window_setup.h"
 
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/screen.h>
