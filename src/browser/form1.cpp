@@ -244,9 +244,8 @@ void form1::NavigateToStartupPage() {
 void form1::NavigateToHandedAddress(const std::string& address) {
   // The start-up page is read all the same, which loads the settings window, hidden; the
   // address then goes to the engine as if typed into the address box.
-  app_.settings().StartupPage();
-  Combo1.set_text(address);
-  cmdgo_Click();
+  app_.StartupPage();
+  OpenAddress(address);
 }
 
 void form1::Form_Unload() {
