@@ -79,6 +79,8 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
     hidden->hide();
 
   ConnectHandlers();
+  ConnectKeyboard();
+  DescribeControls();
 }
 
 form1::~form1() = default;
@@ -164,6 +166,7 @@ void form1::ConnectHandlers() {
   auto key_press = [](auto handler) {
     return [handler](GdkEventKey* key) {
       int KeyAscii = KeyAsciiOf(key);
+      if (KeyAscii == 0) return false;  // no character: the box's ordinary editing
       handler(KeyAscii);
       return KeyAscii == 0;  // a dropped character never reaches the box
     };
@@ -210,6 +213,7 @@ void form1::ConnectHandlers() {
   WebBrowser1.DownloadBegin.connect(sigc::mem_fun(*this, &form1::WebBrowser1_DownloadBegin));
   WebBrowser1.NavigateComplete2.connect(
       sigc::mem_fun(*this, &form1::WebBrowser1_NavigateComplete2));
+  WebBrowser1.TitleChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_TitleChange));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
 }
 
@@ -244,6 +248,7 @@ bool form1::on_delete_event(GdkEventAny*) {
 }
 
 void form1::cmdgo_Click() {
+  address_typed_ = false;  // sent: the page's address takes the box again
   WebBrowser1.Navigate(Combo1.get_text());
 }
 

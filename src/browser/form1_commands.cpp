@@ -16,10 +16,10 @@ void form1::Combo1_KeyPress(int& KeyAscii) {
 }
 
 void form1::Label2_Click() {
-  WebBrowser1.Navigate(Combo1.get_text());
+  cmdgo_Click();
 }
 void form1::Image15_Click() {
-  WebBrowser1.Navigate(Combo1.get_text());
+  cmdgo_Click();
 }
 
 void form1::Image2_Click() {

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 constexpr auto kLoadTimeout = std::chrono::milliseconds(30s);
 
 // Every notification of one engine, as text, in order: "DownloadBegin", "Progress 30/100",
-// "Status Done", "NavigateComplete2", "NewWindow2".
+// "Status Done", "NavigateComplete2", "TitleChange".
 class Recorder {
  public:
   explicit Recorder(BrowserEngine& engine) {
@@ -40,6 +40,7 @@ class Recorder {
         [this](const std::string& text) { events.push_back("Status " + text); }));
     connections_.push_back(
         engine.NavigateComplete2.connect([this] { events.push_back("NavigateComplete2"); }));
+    connections_.push_back(engine.TitleChange.connect([this] { events.push_back("TitleChange"); }));
   }
   ~Recorder() {
     for (auto& c : connections_) c.disconnect();
@@ -95,7 +96,7 @@ class EngineTest : public ::testing::Test {
   }
 
   // Navigates and waits for the load's NavigateComplete2 and, when given, the page's title,
-  // which may come a little after the load (with one more NavigateComplete2).
+  // which may come a little after the load (with a TitleChange).
   ::testing::AssertionResult Load(ShownEngine& shown, const std::string& address,
                                   const std::string& title = "") {
     const Recorder& r = shown.recorder;

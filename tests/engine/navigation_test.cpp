@@ -36,9 +36,10 @@ TEST_F(NavigationTest, OneLoadRaisesItsNotificationsInOrder) {
   ASSERT_GE(done, 0);
   EXPECT_LT(last_progress, complete);
   EXPECT_LT(done, complete);
-  // Once at the finish, and once more if the title came after it.
-  EXPECT_LE(r.Count("NavigateComplete2"), 2);
-  EXPECT_EQ(r.events.back(), "NavigateComplete2");
+  // Once, at the finish; a title that came after it is a title change only.
+  EXPECT_EQ(r.Count("NavigateComplete2"), 1);
+  EXPECT_LE(r.Count("TitleChange"), 1);
+  for (int i = complete + 1; i < r.size(); ++i) EXPECT_EQ(r.events[i], "TitleChange");
   EXPECT_EQ(shown->engine->LocationURL(), url);
 }
 
@@ -52,23 +53,24 @@ TEST_F(NavigationTest, PageWithoutTitleIsNamedByItsAddress) {
   EXPECT_EQ(shown->engine->LocationName(), server.Url("/plain.html"));
 }
 
-TEST_F(NavigationTest, TitleArrivingAfterTheFinishCompletesTheNavigationOnceMore) {
+TEST_F(NavigationTest, TitlesSetAfterTheFinishAreTitleChangesNotNavigations) {
   server.Route("/late.html", "text/html", "<p>title comes later</p>");
   auto shown = Show();
   ASSERT_TRUE(Load(*shown, server.Url("/late.html")));
   ASSERT_EQ(shown->engine->LocationName(), server.Url("/late.html"));
+  const Recorder& r = shown->recorder;
 
-  ASSERT_EQ(shown->recorder.Count("NavigateComplete2"), 1);
-
-  RunScript(shown->view(), "document.title = 'Late'");
-  ASSERT_TRUE(Completes(*shown, shown->recorder.Find("NavigateComplete2") + 1));
-  EXPECT_EQ(shown->engine->LocationName(), "Late");
-
-  // A page that keeps changing its title does not keep completing.
-  RunScript(shown->view(), "document.title = 'Later'");
-  ASSERT_TRUE(WaitUntil([&] { return shown->engine->LocationName() == "Later"; }, kLoadTimeout));
+  // Every later title is reported, however often the page changes it.
+  for (const std::string title : {"Late", "Later"}) {
+    const int from = r.size();
+    RunScript(shown->view(), "document.title = '" + title + "'");
+    ASSERT_TRUE(WaitUntil([&] { return r.Find("TitleChange", from) >= 0; }, kLoadTimeout))
+        << r.Dump();
+    EXPECT_EQ(shown->engine->LocationName(), title);
+  }
   RunPending();
-  EXPECT_EQ(shown->recorder.Count("NavigateComplete2"), 2) << shown->recorder.Dump();
+  EXPECT_EQ(r.Count("NavigateComplete2"), 1) << r.Dump();
+  EXPECT_EQ(shown->engine->LocationURL(), server.Url("/late.html"));
 }
 
 TEST_F(NavigationTest, HistoryEndsChangeNothingAndFail) {

@@ -61,6 +61,7 @@ TEST_F(FeedbackTest, NavigateCompleteFollowsTheEngine) {
   StartSized();
   FakeEngine& engine = EngineOf(*main);
   main->Combo1.set_text("typed, never sent");
+  main->unset_focus();  // and the box left
   main->cmbsearch_KeyDown(GDK_KEY_a, 0);
   EXPECT_EQ(main->Default(), DefaultCommand::Search);
   engine.DownloadBegin.emit();

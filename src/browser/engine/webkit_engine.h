@@ -47,6 +47,8 @@ class WebKitEngine final : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
+  void SetZoom(double factor) override;
+  double Zoom() const override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -76,11 +78,10 @@ class WebKitEngine final : public BrowserEngine {
   // weak_ptr to this token and stop touching the engine once it has expired.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
-  bool in_load_ = false;        // between WebKit's start and finish of a load
-  bool load_failed_ = false;    // the last load failed; its finish is not "Done"
-  std::string failed_uri_;      // the address that failed
-  bool title_awaited_ = false;  // the last load finished with no title yet
-  int last_progress_ = -1;      // the last ProgressChange, in percent
+  bool in_load_ = false;      // between WebKit's start and finish of a load
+  bool load_failed_ = false;  // the last load failed; its finish is not "Done"
+  std::string failed_uri_;    // the address that failed
+  int last_progress_ = -1;    // the last ProgressChange, in percent
   // Made for a pop-up that is still being answered: Navigate waits (see Callbacks::Birth).
   bool hold_navigation_ = false;
   std::optional<std::string> held_navigation_;
