@@ -213,7 +213,10 @@ TEST_F(NavigationTest, StoppedPageProcessIsReported) {
   webkit_web_view_terminate_web_process(shown->view());
   ASSERT_TRUE(Completes(*shown, from));
   RunPending();
-  EXPECT_EQ(std::vector<std::string>(r.events.begin() + from, r.events.end()),
+  // The page's title goes with its process, which may come after: a title change, if any.
+  std::vector<std::string> events(r.events.begin() + from, r.events.end());
+  std::erase(events, "TitleChange");
+  EXPECT_EQ(events,
             (std::vector<std::string>{"Status The page stopped working", "NavigateComplete2"}));
 }
 

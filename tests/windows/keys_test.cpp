@@ -23,7 +23,7 @@ struct Stroke {
   guint modifiers = 0;
 };
 
-class KeysTest : public BrowserTest {
+class WindowKeysTest : public BrowserTest {
  protected:
   // A key pressed and released with `modifiers` held, as the keyboard sends it to the window.
   void Key(guint keyval, guint modifiers = 0) {
@@ -44,7 +44,7 @@ class KeysTest : public BrowserTest {
   }
 };
 
-TEST_F(KeysTest, BothBoxesEditAsTextBoxes) {
+TEST_F(WindowKeysTest, BothBoxesEditAsTextBoxes) {
   Start();
   Gtk::Clipboard::get()->set_text("<clip>");
   const struct {
@@ -82,7 +82,7 @@ TEST_F(KeysTest, BothBoxesEditAsTextBoxes) {
   EXPECT_THAT(EngineOf(*main).Navigations(), ElementsAre("about:blank")) << "no key sent a box";
 }
 
-TEST_F(KeysTest, EnterAloneIsTakenAndAnInputMethodFinishesFirst) {
+TEST_F(WindowKeysTest, EnterAloneIsTakenAndAnInputMethodFinishesFirst) {
   Start();
   for (const guint enter : {GDK_KEY_Return, GDK_KEY_KP_Enter}) {
     main->Combo1.grab_focus();
@@ -108,7 +108,7 @@ TEST_F(KeysTest, EnterAloneIsTakenAndAnInputMethodFinishesFirst) {
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "café`");
 }
 
-TEST_F(KeysTest, AltDownOpensTheSearchList) {
+TEST_F(WindowKeysTest, AltDownOpensTheSearchList) {
   Start();
   main->cmbsearch.append("earlier");
   SearchBox().grab_focus();
@@ -121,7 +121,7 @@ TEST_F(KeysTest, AltDownOpensTheSearchList) {
   main->cmbsearch.popdown();
 }
 
-TEST_F(KeysTest, FocusKeysGoToTheBoxesFromAnywhere) {
+TEST_F(WindowKeysTest, FocusKeysGoToTheBoxesFromAnywhere) {
   Start();
   for (const Stroke key : {Stroke{GDK_KEY_l, kCtrl}, Stroke{GDK_KEY_d, kAlt}, Stroke{GDK_KEY_F6}}) {
     for (const bool from_search : {true, false}) {
@@ -138,7 +138,7 @@ TEST_F(KeysTest, FocusKeysGoToTheBoxesFromAnywhere) {
   EXPECT_EQ(main->Default(), DefaultCommand::None) << "a key for the window, not the box";
 }
 
-TEST_F(KeysTest, CommandKeysRunTheirCommands) {
+TEST_F(WindowKeysTest, CommandKeysRunTheirCommands) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   const struct {
@@ -167,7 +167,7 @@ TEST_F(KeysTest, CommandKeysRunTheirCommands) {
   EXPECT_FALSE(ended);
 }
 
-TEST_F(KeysTest, EscapeStopsALoadOrPutsTheAddressBack) {
+TEST_F(WindowKeysTest, EscapeStopsALoadOrPutsTheAddressBack) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   engine.Load("http://127.0.0.1/page", "Page");
@@ -190,7 +190,7 @@ TEST_F(KeysTest, EscapeStopsALoadOrPutsTheAddressBack) {
   EXPECT_TRUE(engine.calls.empty());
 }
 
-TEST_F(KeysTest, ZoomKeysStepThroughTheZoomPerWindow) {
+TEST_F(WindowKeysTest, ZoomKeysStepThroughTheZoomPerWindow) {
   Start();
   form1& second = app->NewBrowserWindow();
   second.show();
@@ -216,7 +216,7 @@ TEST_F(KeysTest, ZoomKeysStepThroughTheZoomPerWindow) {
   EXPECT_DOUBLE_EQ(second.WebBrowser1.Zoom(), 1.0);
 }
 
-TEST_F(KeysTest, WindowKeysOpenAndCloseBrowserWindows) {
+TEST_F(WindowKeysTest, WindowKeysOpenAndCloseBrowserWindows) {
   Start();
   Key(GDK_KEY_n, kCtrl);
   ASSERT_EQ(app->BrowserWindows().size(), 2u);
@@ -233,7 +233,7 @@ TEST_F(KeysTest, WindowKeysOpenAndCloseBrowserWindows) {
   EXPECT_TRUE(ended);
 }
 
-TEST_F(KeysTest, TypingStaysUntilItIsSentOrLeft) {
+TEST_F(WindowKeysTest, TypingStaysUntilItIsSentOrLeft) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   const auto page = [&](const std::string& url) {
@@ -269,7 +269,7 @@ TEST_F(KeysTest, TypingStaysUntilItIsSentOrLeft) {
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/next");
 }
 
-TEST_F(KeysTest, ALateTitleChangesTheCaptionOnly) {
+TEST_F(WindowKeysTest, ALateTitleChangesTheCaptionOnly) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   engine.Load("http://127.0.0.1/page", "");
@@ -302,7 +302,7 @@ TEST_F(KeysTest, ALateTitleChangesTheCaptionOnly) {
   EXPECT_EQ(main->get_title(), titles[1].caption);
 }
 
-TEST_F(KeysTest, ControlsHaveNamesAndRolesAndPicturesLeaveTheFocus) {
+TEST_F(WindowKeysTest, ControlsHaveNamesAndRolesAndPicturesLeaveTheFocus) {
   Start();
   const auto name = [](Gtk::Widget& widget) {
     const char* text = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
@@ -376,7 +376,7 @@ std::pair<int, int> Where(Gtk::Widget& widget, Gtk::Window& window) {
   return {x, y};
 }
 
-TEST_F(KeysTest, NothingSlidesUnderTheWheel) {
+TEST_F(WindowKeysTest, NothingSlidesUnderTheWheel) {
   Start();
   // Narrower and lower than the controls: there would be something to scroll to.
   main->unmaximize();
