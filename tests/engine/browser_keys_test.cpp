@@ -3,7 +3,6 @@
 // changing its address, the caption follows the page's title, zoom and the side buttons.
 #include <cmath>
 #include <filesystem>
-#include <future>
 
 #include "app.h"
 #include "browser/form1.h"
@@ -187,16 +186,7 @@ TEST_F(BrowserKeysTest, SideButtonsGoBackAndForward) {
 
 TEST_F(BrowserKeysTest, EscapeStopsTheLoadFromThePage) {
   Route("/a.html", "A");
-  std::promise<void> answer;
-  const std::shared_future<void> answered = answer.get_future().share();
-  server.Route("/slow.html", [answered](const HttpRequest&) {
-    answered.wait_for(std::chrono::seconds(30));
-    return HttpResponse{200, "text/html", "<title>Slow</title>", {}};
-  });
-  struct Release {
-    std::promise<void>& answer;
-    ~Release() { answer.set_value(); }
-  } release{answer};
+  const HeldPage slow(server, "/slow.html", "<title>Slow</title>");
   ASSERT_TRUE(StartOn("/a.html", "A"));
   main->Combo1.set_text(server.Url("/slow.html"));
   main->cmdgo_Click();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,25 @@ class EngineTest : public ::testing::Test {
   TempDir profile;
   HttpServer server;
   EngineFactory factory = MakeWebKitEngineFactory({profile / "data", profile / "cache"});
+};
+
+// A page the server answers only when the test lets it, or when this object goes (or after
+// 30 s), so that the server can always stop. It holds up the server while it waits.
+class HeldPage {
+ public:
+  HeldPage(HttpServer& server, const std::string& path, const std::string& body) {
+    server.Route(path, [answered = answered_, body](const HttpRequest&) {
+      answered.wait_for(std::chrono::seconds(30));
+      return HttpResponse{200, "text/html", body, {}};
+    });
+  }
+  ~HeldPage() { answer_.set_value(); }
+  HeldPage(const HeldPage&) = delete;
+  HeldPage& operator=(const HeldPage&) = delete;
+
+ private:
+  std::promise<void> answer_;
+  std::shared_future<void> answered_ = answer_.get_future().share();
 };
 
 // Runs a script in the page and gives its result as text (empty on failure).

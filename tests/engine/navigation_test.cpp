@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <future>
-
 #include "engine_fixture.h"
 #include "platform/failure.h"
 
@@ -129,17 +127,7 @@ TEST_F(NavigationTest, SameDocumentAddressChangesCompleteANavigation) {
 }
 
 TEST_F(NavigationTest, StoppedLoadCompletesWithoutAFailure) {
-  // The page is answered only when the test lets it (or after a while, so the server can stop).
-  std::promise<void> answer;
-  const std::shared_future<void> answered = answer.get_future().share();
-  server.Route("/slow.html", [answered](const HttpRequest&) {
-    answered.wait_for(std::chrono::seconds(30));
-    return HttpResponse{200, "text/html", "<title>Slow</title>", {}};
-  });
-  struct Release {
-    std::promise<void>& answer;
-    ~Release() { answer.set_value(); }
-  } release{answer};
+  const HeldPage slow(server, "/slow.html", "<title>Slow</title>");
 
   auto shown = Show();
   shown->engine->Navigate(server.Url("/slow.html"));
