@@ -105,6 +105,8 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   StyleControls();
   BuildControls();
   ConnectHandlers();
+  ConnectKeyboard();
+  DescribeControls();
 }
 
 form1::~form1() = default;
@@ -183,12 +185,10 @@ int KeyAsciiOf(const GdkEventKey* key) {
 void form1::ConnectHandlers() {
   auto key_press = [](auto handler) {
     return [handler](GdkEventKey* key) {
-      const int typed = KeyAsciiOf(key);
-      int KeyAscii = typed;
+      int KeyAscii = KeyAsciiOf(key);
+      if (KeyAscii == 0) return false;  // no character: the box's ordinary editing
       handler(KeyAscii);
-      // A dropped character never reaches the box; keys that type nothing (cursor keys,
-      // shortcuts) always do.
-      return typed != 0 && KeyAscii == 0;
+      return KeyAscii == 0;  // a dropped character never reaches the box
     };
   };
   Combo1.signal_key_press_event().connect(key_press([this](int& k) { Combo1_KeyPress(k); }), false);
@@ -214,6 +214,7 @@ void form1::ConnectHandlers() {
   WebBrowser1.DownloadBegin.connect(sigc::mem_fun(*this, &form1::WebBrowser1_DownloadBegin));
   WebBrowser1.NavigateComplete2.connect(
       sigc::mem_fun(*this, &form1::WebBrowser1_NavigateComplete2));
+  WebBrowser1.TitleChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_TitleChange));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
   WebBrowser1.FileDownload.connect(sigc::mem_fun(*this, &form1::WebBrowser1_FileDownload));
 }
@@ -260,6 +261,7 @@ bool form1::on_delete_event(GdkEventAny*) {
 }
 
 void form1::cmdgo_Click() {
+  address_typed_ = false;  // sent: the page's address takes the box again
   WebBrowser1.Navigate(Combo1.get_text());
 }
 

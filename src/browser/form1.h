@@ -154,6 +154,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t ProgressMax);
   void WebBrowser1_DownloadBegin();
   void WebBrowser1_NavigateComplete2();
+  void WebBrowser1_TitleChange();
 
   // File downloads started by the page: their progress and outcome in the status strip.
   void WebBrowser1_FileDownload(const DownloadNews& news);
@@ -205,6 +206,24 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // Whether the window may close: closing the last browser window while downloads run asks
   // first, and a Yes cancels them.
   bool MayCloseWithDownloads();
+  // The caption: "Nimbrel - " and the page's title.
+  void ShowTitle();
+
+  // The keys every browser has, the page's own keys, the mouse over the page, and what the
+  // user types into the address box (form1_keys.cpp).
+  void ConnectKeyboard();
+  bool OnKeyPress(GdkEventKey* key);
+  bool RunBrowserKey(const GdkEventKey* key);
+  bool PageHasFocus();
+  bool OnPageButton(GdkEventButton* button);
+  bool OnPageScroll(GdkEventScroll* scroll);
+  void FocusAddress();
+  void FocusSearch();
+  void EscapeKey();
+  // Puts an address into the address box for the user: what they had typed there is gone.
+  void SetAddress(const std::string& address);
+  // Names and roles for assistive technologies (form1_access.cpp).
+  void DescribeControls();
 
   Application& app_;
   std::unique_ptr<BrowserEngine> engine_;
@@ -221,6 +240,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool minimized_ = false;
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
+  // The user typed into the address box since the window last set it, and has neither sent it
+  // nor left the box: page addresses do not replace it.
+  bool address_typed_ = false;
+  bool loading_ = false;    // between a download's start and its completed navigation
+  double scroll_zoom_ = 0;  // touchpad scrolling with Ctrl held, not yet a whole zoom step
 };
 
 }  // namespace nimbrel

@@ -1,4 +1,5 @@
 // How a browser window follows its engine's page loads.
+#include "browser/caption.h"
 #include "browser/form1.h"
 #include "browser/layout.h"
 #include "platform/failure.h"
@@ -16,17 +17,29 @@ void form1::WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t Progr
 }
 
 void form1::WebBrowser1_DownloadBegin() {
+  loading_ = true;
   ProgressBar1.Show();
   FitBrowserAreaHeight();
   ProgressBar1.SetMax(1);
 }
 
 void form1::WebBrowser1_NavigateComplete2() {
-  Combo1.set_text(WebBrowser1.LocationURL());
-  set_title("Nimbrel - " + WebBrowser1.LocationName());
+  loading_ = false;
+  // What the user is typing there stays until it is sent or the box is left.
+  if (!address_typed_) SetAddress(WebBrowser1.LocationURL());
+  ShowTitle();
   ProgressBar1.Hide();
   FitBrowserAreaHeight();
   SetDefaultCommand(DefaultCommand::Go);
+}
+
+// A title that comes late or changes later: the caption only.
+void form1::WebBrowser1_TitleChange() {
+  ShowTitle();
+}
+
+void form1::ShowTitle() {
+  set_title(kCaptionPrefix + CaptionTitle(WebBrowser1.LocationName()));
 }
 
 void form1::FitBrowserAreaHeight() {

@@ -113,6 +113,7 @@ frmhelp::frmhelp(Application& app) : lblTitle("N i m b r e l  H e l p"), app_(ap
   frame_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
   frame_.set_shadow_type(Gtk::SHADOW_NONE);
   frame_.add(client_);
+  HoldStill(frame_);
   Style(client_, "classic");
   add(frame_);
 

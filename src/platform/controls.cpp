@@ -72,6 +72,26 @@ void Style(Gtk::Widget& widget, const char* style_class) {
   widget.get_style_context()->add_class(style_class);
 }
 
+void HoldStill(Gtk::ScrolledWindow& frame) {
+  frame.set_kinetic_scrolling(false);
+  frame.signal_scroll_event().connect([](GdkEventScroll*) { return true; }, false);
+  for (const auto& adjustment : {frame.get_hadjustment(), frame.get_vadjustment()}) {
+    Gtk::Adjustment* moved = adjustment.get();
+    adjustment->signal_value_changed().connect([moved] {
+      if (moved->get_value() != moved->get_lower()) moved->set_value(moved->get_lower());
+    });
+  }
+}
+
+void DescribeAsButton(Gtk::Widget& widget, const std::string& name) {
+  DescribeAs(widget, name);
+  atk_object_set_role(gtk_widget_get_accessible(widget.gobj()), ATK_ROLE_PUSH_BUTTON);
+}
+
+void DescribeAs(Gtk::Widget& widget, const std::string& name) {
+  atk_object_set_name(gtk_widget_get_accessible(widget.gobj()), name.c_str());
+}
+
 Clickable::Clickable() {
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 }

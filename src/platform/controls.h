@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
 #include <sigc++/connection.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <initializer_list>
 #include <optional>
@@ -65,6 +66,15 @@ std::vector<std::string> Items(Gtk::ComboBoxText& box);
 
 // Adds a style class of the browser's stylesheet to a widget.
 void Style(Gtk::Widget& widget, const char* style_class);
+
+// Keeps a scrolled window that only clips what it holds from ever scrolling: the wheel, a
+// touchpad swipe and keys do not move its content, which stays at its top left.
+void HoldStill(Gtk::ScrolledWindow& frame);
+
+// Tells assistive technologies that a widget is a push button with this name.
+void DescribeAsButton(Gtk::Widget& widget, const std::string& name);
+// Gives a widget the name assistive technologies announce for it.
+void DescribeAs(Gtk::Widget& widget, const std::string& name);
 
 // Something that can be clicked with the left mouse button: a press and a release over it.
 class Clickable : public Gtk::EventBox {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 constexpr auto kLoadTimeout = std::chrono::milliseconds(30s);
 
 // Every notification of one engine, as text, in order: "DownloadBegin", "Progress 30/100",
-// "Status Done", "NavigateComplete2", "NewWindow2".
+// "Status Done", "NavigateComplete2", "TitleChange".
 class Recorder {
  public:
   explicit Recorder(BrowserEngine& engine) {
@@ -41,6 +42,7 @@ class Recorder {
         [this](const std::string& text) { events.push_back("Status " + text); }));
     connections_.push_back(
         engine.NavigateComplete2.connect([this] { events.push_back("NavigateComplete2"); }));
+    connections_.push_back(engine.TitleChange.connect([this] { events.push_back("TitleChange"); }));
   }
   ~Recorder() {
     for (auto& c : connections_) c.disconnect();
@@ -96,7 +98,7 @@ class EngineTest : public ::testing::Test {
   }
 
   // Navigates and waits for the load's NavigateComplete2 and, when given, the page's title,
-  // which may come a little after the load (with one more NavigateComplete2).
+  // which may come a little after the load (with a TitleChange).
   ::testing::AssertionResult Load(ShownEngine& shown, const std::string& address,
                                   const std::string& title = "") {
     const Recorder& r = shown.recorder;
@@ -137,6 +139,25 @@ class EngineTest : public ::testing::Test {
   HttpServer server;
   ScriptedMessageBox messages;
   EngineFactory factory = MakeWebKitEngineFactory({profile / "data", profile / "cache"}, messages);
+};
+
+// A page the server answers only when the test lets it, or when this object goes (or after
+// 30 s), so that the server can always stop. It holds up the server while it waits.
+class HeldPage {
+ public:
+  HeldPage(HttpServer& server, const std::string& path, const std::string& body) {
+    server.Route(path, [answered = answered_, body](const HttpRequest&) {
+      answered.wait_for(std::chrono::seconds(30));
+      return HttpResponse{200, "text/html", body, {}};
+    });
+  }
+  ~HeldPage() { answer_.set_value(); }
+  HeldPage(const HeldPage&) = delete;
+  HeldPage& operator=(const HeldPage&) = delete;
+
+ private:
+  std::promise<void> answer_;
+  std::shared_future<void> answered_ = answer_.get_future().share();
 };
 
 // Runs a script in the page and gives its result as text (empty on failure).

@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <future>
-
 #include "engine_fixture.h"
 #include "platform/failure.h"
 
@@ -36,9 +34,10 @@ TEST_F(NavigationTest, OneLoadRaisesItsNotificationsInOrder) {
   ASSERT_GE(done, 0);
   EXPECT_LT(last_progress, complete);
   EXPECT_LT(done, complete);
-  // Once at the finish, and once more if the title came after it.
-  EXPECT_LE(r.Count("NavigateComplete2"), 2);
-  EXPECT_EQ(r.events.back(), "NavigateComplete2");
+  // Once, at the finish; a title that came after it is a title change only.
+  EXPECT_EQ(r.Count("NavigateComplete2"), 1);
+  EXPECT_LE(r.Count("TitleChange"), 1);
+  for (int i = complete + 1; i < r.size(); ++i) EXPECT_EQ(r.events[i], "TitleChange");
   EXPECT_EQ(shown->engine->LocationURL(), url);
 }
 
@@ -52,23 +51,24 @@ TEST_F(NavigationTest, PageWithoutTitleIsNamedByItsAddress) {
   EXPECT_EQ(shown->engine->LocationName(), server.Url("/plain.html"));
 }
 
-TEST_F(NavigationTest, TitleArrivingAfterTheFinishCompletesTheNavigationOnceMore) {
+TEST_F(NavigationTest, TitlesSetAfterTheFinishAreTitleChangesNotNavigations) {
   server.Route("/late.html", "text/html", "<p>title comes later</p>");
   auto shown = Show();
   ASSERT_TRUE(Load(*shown, server.Url("/late.html")));
   ASSERT_EQ(shown->engine->LocationName(), server.Url("/late.html"));
+  const Recorder& r = shown->recorder;
 
-  ASSERT_EQ(shown->recorder.Count("NavigateComplete2"), 1);
-
-  RunScript(shown->view(), "document.title = 'Late'");
-  ASSERT_TRUE(Completes(*shown, shown->recorder.Find("NavigateComplete2") + 1));
-  EXPECT_EQ(shown->engine->LocationName(), "Late");
-
-  // A page that keeps changing its title does not keep completing.
-  RunScript(shown->view(), "document.title = 'Later'");
-  ASSERT_TRUE(WaitUntil([&] { return shown->engine->LocationName() == "Later"; }, kLoadTimeout));
+  // Every later title is reported, however often the page changes it.
+  for (const std::string title : {"Late", "Later"}) {
+    const int from = r.size();
+    RunScript(shown->view(), "document.title = '" + title + "'");
+    ASSERT_TRUE(WaitUntil([&] { return r.Find("TitleChange", from) >= 0; }, kLoadTimeout))
+        << r.Dump();
+    EXPECT_EQ(shown->engine->LocationName(), title);
+  }
   RunPending();
-  EXPECT_EQ(shown->recorder.Count("NavigateComplete2"), 2) << shown->recorder.Dump();
+  EXPECT_EQ(r.Count("NavigateComplete2"), 1) << r.Dump();
+  EXPECT_EQ(shown->engine->LocationURL(), server.Url("/late.html"));
 }
 
 TEST_F(NavigationTest, HistoryEndsChangeNothingAndFail) {
@@ -127,17 +127,7 @@ TEST_F(NavigationTest, SameDocumentAddressChangesCompleteANavigation) {
 }
 
 TEST_F(NavigationTest, StoppedLoadCompletesWithoutAFailure) {
-  // The page is answered only when the test lets it (or after a while, so the server can stop).
-  std::promise<void> answer;
-  const std::shared_future<void> answered = answer.get_future().share();
-  server.Route("/slow.html", [answered](const HttpRequest&) {
-    answered.wait_for(std::chrono::seconds(30));
-    return HttpResponse{200, "text/html", "<title>Slow</title>", {}};
-  });
-  struct Release {
-    std::promise<void>& answer;
-    ~Release() { answer.set_value(); }
-  } release{answer};
+  const HeldPage slow(server, "/slow.html", "<title>Slow</title>");
 
   auto shown = Show();
   shown->engine->Navigate(server.Url("/slow.html"));
@@ -215,7 +205,10 @@ TEST_F(NavigationTest, StoppedPageProcessIsReported) {
   webkit_web_view_terminate_web_process(shown->view());
   ASSERT_TRUE(Completes(*shown, from));
   RunPending();
-  EXPECT_EQ(std::vector<std::string>(r.events.begin() + from, r.events.end()),
+  // The page's title goes with its process, which may come after: a title change, if any.
+  std::vector<std::string> events(r.events.begin() + from, r.events.end());
+  std::erase(events, "TitleChange");
+  EXPECT_EQ(events,
             (std::vector<std::string>{"Status The page stopped working", "NavigateComplete2"}));
 }
 

@@ -58,6 +58,9 @@ class BrowserEngine {
   void SetRegisterAsBrowser(bool value) { register_as_browser_ = value; }
   bool RegisterAsBrowser() const { return register_as_browser_; }
   EngineObject Object() { return EngineObject{this}; }
+  // The page's zoom, 1.0 for 100 %. It stays with the engine from page to page.
+  virtual void SetZoom(double factor) { zoom_ = factor; }
+  virtual double Zoom() const { return zoom_; }
 
   // The browser area's size in twips. A negative size is refused with a Failure and the
   // area keeps its previous size.
@@ -71,6 +74,9 @@ class BrowserEngine {
   sigc::signal<void(std::int32_t Progress, std::int32_t ProgressMax)> ProgressChange;
   sigc::signal<void()> DownloadBegin;
   sigc::signal<void()> NavigateComplete2;
+  // The page's title (LocationName) changed after its navigation completed: set late, or by
+  // the page's script.
+  sigc::signal<void()> TitleChange;
   // ppDisp starts empty; a handler that allows the window sets Cancel false and puts the new
   // window's engine into ppDisp. Cancel starts false.
   sigc::signal<void(EngineObject& ppDisp, bool& Cancel)> NewWindow2;
@@ -89,6 +95,7 @@ class BrowserEngine {
   int width_ = 0;
   int height_ = 0;
   bool register_as_browser_ = false;
+  double zoom_ = 1.0;
 };
 
 // Makes the engine of a new browser window. `related` is the engine that asked for the

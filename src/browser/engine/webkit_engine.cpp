@@ -33,7 +33,6 @@ struct WebKitEngine::Callbacks {
         engine.in_load_ = true;
         engine.load_failed_ = false;
         engine.failed_uri_.clear();
-        engine.title_awaited_ = false;
         engine.last_progress_ = -1;
         if (!engine.Raise(engine.DownloadBegin) ||
             !engine.Raise(engine.StatusTextChange, "Loading " + engine.LocationURL() + "…"))
@@ -42,9 +41,6 @@ struct WebKitEngine::Callbacks {
         engine.RaiseProgress(webkit_web_view_get_estimated_load_progress(view));
       } else if (event == WEBKIT_LOAD_FINISHED) {
         engine.in_load_ = false;
-        // WebKit may learn the title only after the finish: wait for it (see Title).
-        const gchar* title = webkit_web_view_get_title(view);
-        engine.title_awaited_ = !engine.load_failed_ && (title == nullptr || *title == '\0');
         if (!engine.RaiseProgress(1.0)) return;
         if (!engine.load_failed_ && !engine.Raise(engine.StatusTextChange, std::string("Done")))
           return;
@@ -93,14 +89,13 @@ struct WebKitEngine::Callbacks {
     });
   }
 
-  // Once per load, so a page that animates its title does not keep resetting the window.
+  // A title learnt after the load's finish, or changed by the page later. During a load the
+  // load's finish reports the page, title included.
   static void Title(WebKitWebView* view, GParamSpec*, gpointer self) {
     Guarded([&] {
       WebKitEngine& engine = Of(self);
-      const gchar* title = webkit_web_view_get_title(view);
-      if (!engine.title_awaited_ || title == nullptr || *title == '\0') return;
-      engine.title_awaited_ = false;
-      engine.NavigateComplete2();
+      if (engine.in_load_ || webkit_web_view_is_loading(view)) return;
+      engine.TitleChange();
     });
   }
 
@@ -314,6 +309,14 @@ std::string WebKitEngine::LocationURL() const {
   if (load_failed_ && !failed_uri_.empty()) return failed_uri_;
   const gchar* uri = webkit_web_view_get_uri(view_);
   return uri != nullptr ? uri : "";
+}
+
+void WebKitEngine::SetZoom(double factor) {
+  webkit_web_view_set_zoom_level(view_, factor);
+}
+
+double WebKitEngine::Zoom() const {
+  return webkit_web_view_get_zoom_level(view_);
 }
 
 std::string WebKitEngine::LocationName() const {

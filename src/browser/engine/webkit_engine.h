@@ -40,6 +40,8 @@ class WebKitEngine final : public BrowserEngine {
   std::string LocationName() const override;
   int DownloadsRunning() const override;
   void CancelDownloads() override;
+  void SetZoom(double factor) override;
+  double Zoom() const override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -83,11 +85,10 @@ class WebKitEngine final : public BrowserEngine {
   // Expires with the engine: see Survives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
-  bool in_load_ = false;        // between WebKit's start and finish of a load
-  bool load_failed_ = false;    // the last load failed; its finish is not "Done"
-  std::string failed_uri_;      // the address that failed
-  bool title_awaited_ = false;  // the last load finished with no title yet
-  int last_progress_ = -1;      // the last ProgressChange, in percent
+  bool in_load_ = false;      // between WebKit's start and finish of a load
+  bool load_failed_ = false;  // the last load failed; its finish is not "Done"
+  std::string failed_uri_;    // the address that failed
+  int last_progress_ = -1;    // the last ProgressChange, in percent
   // Made for a pop-up that is still being answered: Navigate waits (see Callbacks::Birth).
   bool hold_navigation_ = false;
   std::optional<std::string> held_navigation_;

@@ -1,0 +1,187 @@
+// The keyboard and the mouse on a browser window: the keys every browser has, the page's own
+// keys, the mouse's side buttons and wheel over the page, and what the user types into the
+// address box.
+#include "app.h"
+#include "browser/form1.h"
+#include "browser/zoom.h"
+#include "platform/controls.h"
+
+namespace nimbrel {
+
+namespace {
+
+// A key of the table: the key, the modifiers held with it, and the command it runs. Shift is
+// ignored for keys that need it on some layouts (the plus sign).
+struct BrowserKey {
+  guint keyval;
+  guint modifiers;
+  void (*command)(form1&);
+  bool any_shift = false;
+};
+
+bool Matches(const BrowserKey& entry, const GdkEventKey* key) {
+  guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+  if (entry.any_shift) modifiers &= ~GDK_SHIFT_MASK;
+  return entry.modifiers == modifiers && entry.keyval == gdk_keyval_to_lower(key->keyval);
+}
+
+bool IsEnter(guint keyval) {
+  return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+}  // namespace
+
+void form1::ConnectKeyboard() {
+  // Before the window hands the key to the focused control.
+  signal_key_press_event().connect(sigc::mem_fun(*this, &form1::OnKeyPress), false);
+  // Before the page sees the button or the wheel.
+  WebBrowser1.widget().signal_button_press_event().connect(
+      sigc::mem_fun(*this, &form1::OnPageButton), false);
+  WebBrowser1.widget().signal_button_release_event().connect(
+      [](GdkEventButton* button) { return button->button == 8 || button->button == 9; }, false);
+  WebBrowser1.widget().signal_scroll_event().connect(sigc::mem_fun(*this, &form1::OnPageScroll),
+                                                     false);
+
+  // What the user types stays until it is sent or the box is left.
+  Combo1.signal_changed().connect([this] {
+    if (Combo1.is_focus()) address_typed_ = true;
+  });
+  signal_set_focus().connect([this](Gtk::Widget* focus) {
+    if (focus != &Combo1) address_typed_ = false;
+  });
+
+  // The client area only clips the controls; it never scrolls.
+  HoldStill(frame_);
+}
+
+bool form1::OnKeyPress(GdkEventKey* key) {
+  // An input method composing in a box finishes with Enter or Escape before they act.
+  Gtk::Widget* focus = get_focus();
+  const bool enter_or_escape = IsEnter(key->keyval) || key->keyval == GDK_KEY_Escape;
+  for (Gtk::Entry* box : {&Combo1, cmbsearch.get_entry()})
+    if (focus == box && enter_or_escape && gtk_entry_im_context_filter_keypress(box->gobj(), key))
+      return true;
+
+  if (RunBrowserKey(key)) return true;
+  if (!PageHasFocus()) return false;  // the focused control, then the window's own keys
+
+  // The page alone gets the key. What it does not use, WebKit hands back to the window as a
+  // new event: that one the page's widget declines and it goes no further, so Enter on a page
+  // never runs the window's default command and no key reaches the window's controls.
+  GdkEvent* event = reinterpret_cast<GdkEvent*>(key);
+  GtkWidget* page = WebBrowser1.widget().gobj();
+  for (GtkWidget* widget = focus->gobj(); widget != nullptr;) {
+    g_object_ref(widget);
+    const bool handled = gtk_widget_event(widget, event);
+    GtkWidget* parent = widget == page ? nullptr : gtk_widget_get_parent(widget);
+    g_object_unref(widget);
+    if (handled) break;
+    widget = parent;
+  }
+  return true;
+}
+
+bool form1::PageHasFocus() {
+  Gtk::Widget* focus = get_focus();
+  Gtk::Widget& page = WebBrowser1.widget();
+  return focus != nullptr && (focus == &page || focus->is_ancestor(page));
+}
+
+bool form1::RunBrowserKey(const GdkEventKey* key) {
+  constexpr guint kCtrl = GDK_CONTROL_MASK;
+  constexpr guint kAlt = GDK_MOD1_MASK;
+  static const BrowserKey kKeys[] = {
+      {GDK_KEY_l, kCtrl, [](form1& w) { w.FocusAddress(); }},
+      {GDK_KEY_d, kAlt, [](form1& w) { w.FocusAddress(); }},
+      {GDK_KEY_F6, 0, [](form1& w) { w.FocusAddress(); }},
+      {GDK_KEY_k, kCtrl, [](form1& w) { w.FocusSearch(); }},
+      {GDK_KEY_Left, kAlt, [](form1& w) { w.Image5_Click(); }},
+      {GDK_KEY_KP_Left, kAlt, [](form1& w) { w.Image5_Click(); }},
+      {GDK_KEY_Right, kAlt, [](form1& w) { w.Image4_Click(); }},
+      {GDK_KEY_KP_Right, kAlt, [](form1& w) { w.Image4_Click(); }},
+      {GDK_KEY_Home, kAlt, [](form1& w) { w.Image2_Click(); }},
+      {GDK_KEY_KP_Home, kAlt, [](form1& w) { w.Image2_Click(); }},
+      {GDK_KEY_r, kCtrl, [](form1& w) { w.Image3_Click(); }},
+      {GDK_KEY_F5, 0, [](form1& w) { w.Image3_Click(); }},
+      {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
+      {GDK_KEY_w, kCtrl, [](form1& w) { w.app_.UnloadBrowserWindow(w); }},
+      {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },
+       true},
+      {GDK_KEY_equal, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_KP_Add, kCtrl,
+       [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_minus, kCtrl,
+       [](form1& w) { w.WebBrowser1.SetZoom(ZoomOut(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_KP_Subtract, kCtrl,
+       [](form1& w) { w.WebBrowser1.SetZoom(ZoomOut(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
+      {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
+      {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
+      {GDK_KEY_Escape, 0, [](form1& w) { w.EscapeKey(); }},
+  };
+  for (const BrowserKey& entry : kKeys) {
+    if (!Matches(entry, key)) continue;
+    // Escape is the address box's own, or Stop while a page loads; otherwise it stays with
+    // whoever has the focus.
+    if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && !loading_) return false;
+    entry.command(*this);  // may close this window: nothing of it is touched after
+    return true;
+  }
+  return false;
+}
+
+void form1::FocusAddress() {
+  Combo1.grab_focus();
+  Combo1.select_region(0, -1);
+}
+
+void form1::FocusSearch() {
+  cmbsearch.get_entry()->grab_focus();
+  cmbsearch.get_entry()->select_region(0, -1);
+}
+
+void form1::EscapeKey() {
+  if (get_focus() == &Combo1) {
+    SetAddress(WebBrowser1.LocationURL());
+    Combo1.select_region(0, -1);
+  } else {
+    Image1_Click();
+  }
+}
+
+bool form1::OnPageButton(GdkEventButton* button) {
+  if (button->type != GDK_BUTTON_PRESS) return button->button == 8 || button->button == 9;
+  switch (button->button) {
+    case 8:
+      Image5_Click();
+      return true;
+    case 9:
+      Image4_Click();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool form1::OnPageScroll(GdkEventScroll* scroll) {
+  if ((scroll->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
+  // A touchpad reports small steps: a notch's worth of them zooms once.
+  double steps = 0;
+  if (scroll->direction == GDK_SCROLL_UP) steps = -1;
+  if (scroll->direction == GDK_SCROLL_DOWN) steps = 1;
+  if (scroll->direction == GDK_SCROLL_SMOOTH) {
+    scroll_zoom_ += scroll->delta_y;
+    steps = scroll_zoom_ <= -1 ? -1 : scroll_zoom_ >= 1 ? 1 : 0;
+    if (steps != 0) scroll_zoom_ = 0;
+  }
+  if (steps < 0) WebBrowser1.SetZoom(ZoomIn(WebBrowser1.Zoom()));
+  if (steps > 0) WebBrowser1.SetZoom(ZoomOut(WebBrowser1.Zoom()));
+  return true;  // with Ctrl held the wheel zooms; the page neither scrolls nor zooms itself
+}
+
+void form1::SetAddress(const std::string& address) {
+  Combo1.set_text(address);
+  address_typed_ = false;
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,237 @@
+// Whole browser windows on the real engine, driven by the keyboard and the mouse: the page keeps
+// its keys, the browser keys reach the window from the page, typing survives a page that keeps
+// changing its address, the caption follows the page's title, zoom and the side buttons.
+#include <cmath>
+#include <filesystem>
+
+#include "app.h"
+#include "browser/form1.h"
+#include "engine_fixture.h"
+#include "support/pointer.h"
+#include "support/scripted_message_box.h"
+
+namespace nimbrel::test {
+namespace {
+
+constexpr guint kCtrl = GDK_CONTROL_MASK;
+constexpr guint kAlt = GDK_MOD1_MASK;
+
+// Pages that log the keys they receive, in `keys`.
+const std::string kKeyLog =
+    "<script>var keys = []; addEventListener('keydown', e => keys.push(e.key));</script>";
+
+class BrowserKeysTest : public ::testing::Test {
+ protected:
+  BrowserKeysTest() { std::filesystem::create_directories(home / "app"); }
+  ~BrowserKeysTest() override {
+    app.reset();
+    RunPending();
+  }
+
+  // Starts the application on `page` and waits until the main window shows it.
+  ::testing::AssertionResult StartOn(const std::string& path, const std::string& title) {
+    store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
+    app = std::make_unique<Application>(
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}), messages, store,
+                 Folders{home / "app", [this] { return home.path(); }}});
+    main = &app->Start();
+    return Shows(*main, title);
+  }
+  void Route(const std::string& path, const std::string& title, const std::string& body = "") {
+    server.Route(path, "text/html",
+                 "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body +
+                     "</body></html>");
+  }
+  ::testing::AssertionResult Shows(form1& window, const std::string& title) {
+    if (WaitUntil([&] { return window.get_title() == "Nimbrel - " + title; }, kLoadTimeout))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the caption is \"" << window.get_title() << "\"";
+  }
+
+  WebKitWebView* View(form1& window) {
+    return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
+  }
+  GtkWidget* Page(form1& window) { return GTK_WIDGET(View(window)); }
+  std::string Script(const std::string& script) { return RunScript(View(*main), script); }
+  // A key pressed with the focus where it is, as the keyboard sends it to the window.
+  void Key(guint keyval, guint modifiers = 0) {
+    PressKey(GTK_WIDGET(main->gobj()), keyval, modifiers);
+    RunPending();
+  }
+  void Type(const std::string& text) {
+    for (const char c : text) Key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  }
+  // A click on the page's text, which gives the page the focus.
+  void ClickPage() {
+    PressButton(Page(*main), 1, 20, 20);
+    RunPending();
+  }
+  // Waits until the page has seen exactly these keys, in this order.
+  ::testing::AssertionResult PageSaw(const std::string& keys) {
+    if (WaitUntil([&] { return Script("keys.join()") == keys; }, kLoadTimeout))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page saw " << Script("keys.join()");
+  }
+
+  HttpServer server;
+  TempDir home;
+  ScriptedMessageBox messages;
+  SettingsStore store{home / "config"};
+  std::unique_ptr<Application> app;
+  form1* main = nullptr;
+};
+
+TEST_F(BrowserKeysTest, EnterOnThePageNeverSendsTheAddressBox) {
+  Route("/page.html", "Page", "<p>some text</p>" + kKeyLog);
+  ASSERT_TRUE(StartOn("/page.html", "Page"));
+  main->Combo1.set_text(server.Url("/typed-not-sent"));
+  ClickPage();
+  ASSERT_TRUE(gtk_widget_is_focus(Page(*main)));
+  for (const guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_space, GDK_KEY_x}) Key(key);
+  // The page saw them all, so WebKit has answered for the Enters.
+  ASSERT_TRUE(PageSaw("Enter,Enter, ,x"));
+  RunPending();
+  EXPECT_EQ(server.RequestCount("/typed-not-sent"), 0);
+  EXPECT_EQ(main->WebBrowser1.LocationURL(), server.Url("/page.html"));
+  EXPECT_EQ(main->Combo1.get_text(), server.Url("/typed-not-sent"));
+  EXPECT_TRUE(gtk_widget_is_focus(Page(*main))) << "no key moved the focus off the page";
+}
+
+TEST_F(BrowserKeysTest, EnterInAFormSubmitsTheFormOnly) {
+  server.Route("/sent", "text/html", "<title>Sent</title>");
+  Route("/form.html", "Form", "<form action='/sent'><input id='q' name='q'></form>" + kKeyLog);
+  ASSERT_TRUE(StartOn("/form.html", "Form"));
+  main->Combo1.set_text(server.Url("/typed-not-sent"));
+  ClickPage();
+  Script("document.getElementById('q').focus()");
+  Type("hi");
+  Key(GDK_KEY_Return);
+  ASSERT_TRUE(Shows(*main, "Sent"));
+  EXPECT_EQ(main->WebBrowser1.LocationURL(), server.Url("/sent?q=hi"));
+  EXPECT_EQ(server.RequestCount("/typed-not-sent"), 0);
+}
+
+TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
+  Route("/busy.html", "Busy",
+        "<script>let n = 0;"
+        " setInterval(() => history.replaceState(null, '', '?n=' + ++n), 250);</script>");
+  ASSERT_TRUE(StartOn("/busy.html", "Busy"));
+  const auto changes = [&] {
+    const std::string url = main->WebBrowser1.LocationURL();
+    const auto at = url.find("?n=");
+    return at == std::string::npos ? 0 : std::stoi(url.substr(at + 3));
+  };
+  Key(GDK_KEY_l, kCtrl);
+  ASSERT_TRUE(main->Combo1.is_focus());
+  const int from = changes();
+  Type("my.site");
+  ASSERT_TRUE(WaitUntil([&] { return changes() >= from + 3; }, kLoadTimeout));
+  EXPECT_EQ(main->Combo1.get_text(), "my.site");
+
+  // Once the box is left, the page's address comes back.
+  ClickPage();
+  EXPECT_TRUE(WaitUntil(
+      [&] { return main->Combo1.get_text().find(server.Url("/busy.html?n=")) == 0; }, kLoadTimeout))
+      << main->Combo1.get_text();
+}
+
+TEST_F(BrowserKeysTest, TheCaptionFollowsALateTitleSafely) {
+  Route("/late.html", "Early",
+        "<script>setTimeout(() => document.title = 'A\\u0007B\\u001b[31mC\\u202eevil.exe', 300)"
+        "</script>");
+  ASSERT_TRUE(StartOn("/late.html", "Early"));
+  ASSERT_TRUE(Shows(*main, "A B [31mCevil.exe"));
+  EXPECT_EQ(main->Combo1.get_text(), server.Url("/late.html"));
+  Script("document.title = ''");
+  EXPECT_TRUE(Shows(*main, server.Url("/late.html"))) << "no title: its address";
+}
+
+TEST_F(BrowserKeysTest, BrowserKeysWorkFromThePage) {
+  Route("/a.html", "A", kKeyLog);
+  Route("/b.html", "B", kKeyLog);
+  ASSERT_TRUE(StartOn("/a.html", "A"));
+  main->Combo1.set_text(server.Url("/b.html"));
+  main->cmdgo_Click();
+  ASSERT_TRUE(Shows(*main, "B"));
+
+  ClickPage();
+  Key(GDK_KEY_Left, kAlt);
+  ASSERT_TRUE(Shows(*main, "A"));
+  ClickPage();
+  Key(GDK_KEY_Right, kAlt);
+  ASSERT_TRUE(Shows(*main, "B"));
+  ClickPage();
+  Key(GDK_KEY_l, kCtrl);
+  EXPECT_TRUE(main->Combo1.is_focus());
+  ClickPage();
+  Key(GDK_KEY_k, kCtrl);
+  EXPECT_TRUE(main->cmbsearch.get_entry()->is_focus());
+  ClickPage();
+  Key(GDK_KEY_x);
+  EXPECT_TRUE(PageSaw("x")) << "the page saw none of the browser keys, and keeps its own";
+}
+
+TEST_F(BrowserKeysTest, SideButtonsGoBackAndForward) {
+  Route("/a.html", "A");
+  Route("/b.html", "B");
+  ASSERT_TRUE(StartOn("/a.html", "A"));
+  main->Combo1.set_text(server.Url("/b.html"));
+  main->cmdgo_Click();
+  ASSERT_TRUE(Shows(*main, "B"));
+  PressButton(Page(*main), 8, 20, 20);
+  EXPECT_TRUE(Shows(*main, "A"));
+  PressButton(Page(*main), 9, 20, 20);
+  EXPECT_TRUE(Shows(*main, "B"));
+}
+
+TEST_F(BrowserKeysTest, EscapeStopsTheLoadFromThePage) {
+  Route("/a.html", "A");
+  const HeldPage slow(server, "/slow.html", "<title>Slow</title>");
+  ASSERT_TRUE(StartOn("/a.html", "A"));
+  main->Combo1.set_text(server.Url("/slow.html"));
+  main->cmdgo_Click();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return server.RequestCount("/slow.html") == 1 && main->ProgressBar1.Visible(); },
+      kLoadTimeout));
+  ClickPage();
+  Key(GDK_KEY_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return !main->ProgressBar1.Visible(); }, kLoadTimeout))
+      << "the load did not stop";
+}
+
+TEST_F(BrowserKeysTest, ZoomChangesTheCssWidthOfThisWindowOnly) {
+  Route("/a.html", "A");
+  ASSERT_TRUE(StartOn("/a.html", "A"));
+  const auto css_width = [&](form1& window) {
+    const std::string width = RunScript(View(window), "innerWidth");
+    return width.empty() ? 0.0 : std::stod(width);
+  };
+  const double full = css_width(*main);
+  ASSERT_GT(full, 100);
+  const auto zoomed = [&](double factor) {
+    return WaitUntil([&] { return std::abs(css_width(*main) - full / factor) <= 1; }, kLoadTimeout);
+  };
+  ClickPage();
+  Key(GDK_KEY_plus, kCtrl | GDK_SHIFT_MASK);
+  EXPECT_TRUE(zoomed(1.1)) << css_width(*main);
+  Key(GDK_KEY_minus, kCtrl);
+  Key(GDK_KEY_minus, kCtrl);
+  EXPECT_TRUE(zoomed(0.9)) << css_width(*main);
+  Key(GDK_KEY_0, kCtrl);
+  EXPECT_TRUE(zoomed(1.0)) << css_width(*main);
+  // The wheel with Ctrl over the page: up zooms in, down out; the page does not scroll.
+  for (int i = 0; i < 3; ++i) Scroll(Page(*main), GDK_SCROLL_UP, kCtrl, 0, 0, 20, 20);
+  EXPECT_TRUE(zoomed(1.33)) << css_width(*main);
+  Scroll(Page(*main), GDK_SCROLL_DOWN, kCtrl, 0, 0, 20, 20);
+  EXPECT_TRUE(zoomed(1.2)) << css_width(*main);
+
+  Key(GDK_KEY_n, kCtrl);
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+  form1& second = *app->BrowserWindows()[1];
+  ASSERT_TRUE(Shows(second, "A"));
+  EXPECT_DOUBLE_EQ(second.WebBrowser1.Zoom(), 1.0);
+  EXPECT_NEAR(main->WebBrowser1.Zoom(), 1.2, 0.001);
+}
+
+}  // namespace
+}  // namespace nimbrel::test
