@@ -3,7 +3,9 @@
 
 #include <sigc++/signal.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
@@ -71,6 +73,11 @@ class Application {
   // Raised once, when the last loaded window has been unloaded.
   sigc::signal<void()>& signal_ended() { return ended_; }
 
+  // The user's answers to pages' permission questions in this session, by site and kind.
+  std::map<std::pair<std::string, Permission>, bool>& permission_answers() {
+    return permission_answers_;
+  }
+
   MessageBox& messages() { return services_.messages; }
   SettingsStore& store() { return services_.store; }
   const Folders& folders() const { return services_.folders; }
@@ -83,6 +90,7 @@ class Application {
   std::shared_ptr<frmSettings> settings_;
   std::shared_ptr<frmFavorites> favorites_;
   std::shared_ptr<frmhelp> help_;
+  std::map<std::pair<std::string, Permission>, bool> permission_answers_;
   sigc::signal<void()> ended_;
   bool ended_raised_ = false;
 };

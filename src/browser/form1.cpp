@@ -211,6 +211,7 @@ void form1::ConnectHandlers() {
   WebBrowser1.NavigateComplete2.connect(
       sigc::mem_fun(*this, &form1::WebBrowser1_NavigateComplete2));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
+  ConnectPageRequests();
 }
 
 void form1::Form_Load() {
@@ -238,8 +239,9 @@ void form1::Form_Unload() {
   if (app_.FavoritesLoaded()) app_.UnloadFavorites();
 }
 
+// The page may ask to stay first; WindowClosing unloads the window once it may go.
 bool form1::on_delete_event(GdkEventAny*) {
-  app_.UnloadBrowserWindow(*this);
+  WebBrowser1.TryClose();
   return true;
 }
 

@@ -32,6 +32,11 @@ void FakeEngine::ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) {
   Record("ExecWB:" + std::to_string(cmdID) + "," + std::to_string(cmdexecopt));
 }
 
+void FakeEngine::TryClose() {
+  Record("TryClose");
+  if (!page_stays) WindowClosing.emit(false);
+}
+
 void FakeEngine::Load(const std::string& url, const std::string& name) {
   DownloadBegin.emit();
   ProgressChange.emit(50, 100);

@@ -25,6 +25,8 @@ class FakeEngine : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override { return url_; }
   std::string LocationName() const override { return name_; }
+  // Raises WindowClosing at once, unless the page asks to stay.
+  void TryClose() override;
 
   // What the page now shown is: its address and name.
   void Show(const std::string& url, const std::string& name) {
@@ -40,6 +42,8 @@ class FakeEngine : public BrowserEngine {
   // Operations named here fail (throw Failure) instead of working.
   std::vector<std::string> failing;
   BrowserEngine* related() const { return related_; }
+  // The page asks to stay when its window is closed, and the user agrees.
+  bool page_stays = false;
 
  private:
   void Record(const std::string& call);
