@@ -68,6 +68,10 @@ class Application {
   bool HelpLoaded() const { return help_ != nullptr; }
   void UnloadHelp();
 
+  // While the returned token lives the application does not end, even with no window loaded:
+  // a page's pop-up request whose window was closed meanwhile is still making the new one.
+  std::shared_ptr<void> HoldEnd();
+
   // True once no window is loaded any more: the application has ended.
   bool Ended() const;
   // Raised once, when the last loaded window has been unloaded.
@@ -93,6 +97,7 @@ class Application {
   std::map<std::pair<std::string, Permission>, bool> permission_answers_;
   sigc::signal<void()> ended_;
   bool ended_raised_ = false;
+  int end_holds_ = 0;
 };
 
 }  // namespace nimbrel

@@ -40,6 +40,7 @@ void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
   Cancel = false;
   // Pending events may close this very window; its object stays until the request is done.
   const auto keep = app_.Keep(*this);
+  const auto running = app_.HoldEnd();
   DoEvents();
   form1* window = nullptr;
   Try([&] { window = &app_.NewBrowserWindow(&WebBrowser1); });

@@ -42,4 +42,24 @@ inline void MoveMouse(GtkWidget* widget, double x, double y) {
   gdk_event_free(event);
 }
 
+// Presses and releases a mouse button at (x, y) of the widget's window, with `modifiers` held.
+inline void ClickMouse(GtkWidget* widget, double x, double y, guint button = 1,
+                       guint modifiers = 0) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    event->button.state = modifiers;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 }  // namespace nimbrel::test

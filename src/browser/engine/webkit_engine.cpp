@@ -16,6 +16,7 @@
 
 #include "browser/engine/address.h"
 #include "browser/engine/find_prompt.h"
+#include "browser/engine/webkit_page_requests.h"
 #include "platform/failure.h"
 
 namespace nimbrel {
@@ -336,6 +337,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related) {
   gtk_widget_show(GTK_WIDGET(view_));
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 
+  page_requests_ = std::make_unique<PageRequests>(*this, view_);
   Connect("load-changed", G_CALLBACK(Callbacks::LoadChanged));
   Connect("load-failed", G_CALLBACK(Callbacks::LoadFailed));
   Connect("notify::estimated-load-progress", G_CALLBACK(Callbacks::Progress));
@@ -348,6 +350,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related) {
 }
 
 WebKitEngine::~WebKitEngine() {
+  page_requests_.reset();
   find_prompt_.reset();
   // A destroyed view has already dropped its handlers.
   for (const auto id : handlers_)
@@ -372,6 +375,7 @@ void WebKitEngine::Navigate(const std::string& url) {
       StatusTextChange("Not an address: " + navigation.address);
       return;
     case Navigation::Kind::kLoad:
+      page_requests_->LeaveDialogs();
       webkit_web_view_load_uri(view_, navigation.address.c_str());
       return;
   }
@@ -379,20 +383,28 @@ void WebKitEngine::Navigate(const std::string& url) {
 
 void WebKitEngine::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
+  page_requests_->LeaveDialogs();
   webkit_web_view_go_back(view_);
 }
 
 void WebKitEngine::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
+  page_requests_->LeaveDialogs();
   webkit_web_view_go_forward(view_);
 }
 
 void WebKitEngine::Stop() {
+  page_requests_->LeaveDialogs();
   webkit_web_view_stop_loading(view_);
 }
 
 void WebKitEngine::Refresh() {
-  webkit_web_view_reload(view_);
+  page_requests_->LeaveDialogs();
+  if (!page_requests_->ReloadFailedPage()) webkit_web_view_reload(view_);
+}
+
+void WebKitEngine::TryClose() {
+  page_requests_->TryClose();
 }
 
 void WebKitEngine::ExecWB(std::int32_t cmdID, std::int32_t /*cmdexecopt*/) {

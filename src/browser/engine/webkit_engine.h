@@ -15,6 +15,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace nimbrel {
 
 class FindPrompt;
+class PageRequests;
 
 struct WebKitEngineOptions {
   // Where cookies (SQLite), local storage and the like are kept. Empty: nothing is kept, the
@@ -47,6 +48,7 @@ class WebKitEngine final : public BrowserEngine {
   void ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
+  void TryClose() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -72,6 +74,7 @@ class WebKitEngine final : public BrowserEngine {
   Gtk::Widget* widget_ = nullptr;  // gtkmm's wrapper, owned by the view
   std::vector<unsigned long> handlers_;
   std::unique_ptr<FindPrompt> find_prompt_;
+  std::unique_ptr<PageRequests> page_requests_;  // what the page asks beyond loading
   // Handlers may destroy this engine while it raises a notification; callbacks hold a
   // weak_ptr to this token and stop touching the engine once it has expired.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
