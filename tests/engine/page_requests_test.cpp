@@ -231,6 +231,28 @@ TEST_F(PageRequestsOnEngineTest, TheAddressBoxEscapesAnAlertLoop) {
   EXPECT_EQ(ShownScriptDialog(), nullptr);
 }
 
+TEST_F(PageRequestsOnEngineTest, TheCloseBoxEscapesAnAlertLoop) {
+  Serve("/loop.html", "Loop", "onload=\"while (true) alert('again')\"");
+  Open(*main, "/loop.html");
+  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(main->get_window()->gobj()));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
+  EXPECT_EQ(ShownScriptDialog(), nullptr);
+}
+
+TEST_F(PageRequestsOnEngineTest, StopAnswersTheDialogAndTheWindowStays) {
+  Serve("/asks.html", "Asks", "onload=\"document.title = confirm('Sure?') ? 'Yes' : 'No'\"");
+  Open(*main, "/asks.html");
+  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+  ClickMouse(GTK_WIDGET(main->Image1.gobj()), 5, 5);  // Stop
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(ViewOf(*main), "document.title") == "No"; }, 30s));
+  EXPECT_EQ(ShownScriptDialog(), nullptr);
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
+}
+
 TEST_F(PageRequestsOnEngineTest, APageShowsAtMostFiveDialogsInTenSeconds) {
   Serve("/many.html", "Many",
         "onload=\"let n = 0; for (let i = 0; i < 8; ++i) if (confirm('Sure ' + i)) ++n; "

@@ -375,32 +375,31 @@ void WebKitEngine::Navigate(const std::string& url) {
       StatusTextChange("Not an address: " + navigation.address);
       return;
     case Navigation::Kind::kLoad:
-      page_requests_->LeaveDialogs();
-      webkit_web_view_load_uri(view_, navigation.address.c_str());
+      page_requests_->Leave([this, address = navigation.address] {
+        webkit_web_view_load_uri(view_, address.c_str());
+      });
       return;
   }
 }
 
 void WebKitEngine::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
-  page_requests_->LeaveDialogs();
-  webkit_web_view_go_back(view_);
+  page_requests_->Leave([this] { webkit_web_view_go_back(view_); });
 }
 
 void WebKitEngine::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
-  page_requests_->LeaveDialogs();
-  webkit_web_view_go_forward(view_);
+  page_requests_->Leave([this] { webkit_web_view_go_forward(view_); });
 }
 
 void WebKitEngine::Stop() {
-  page_requests_->LeaveDialogs();
-  webkit_web_view_stop_loading(view_);
+  page_requests_->Leave([this] { webkit_web_view_stop_loading(view_); });
 }
 
 void WebKitEngine::Refresh() {
-  page_requests_->LeaveDialogs();
-  if (!page_requests_->ReloadFailedPage()) webkit_web_view_reload(view_);
+  page_requests_->Leave([this] {
+    if (!page_requests_->ReloadFailedPage()) webkit_web_view_reload(view_);
+  });
 }
 
 void WebKitEngine::TryClose() {

@@ -254,6 +254,16 @@ struct PageRequests::Callbacks {
         if (!leave && !alive.expired()) requests.closing_ = false;
         return;
       }
+      if (requests.leaving_) {
+        // The user left the page while its script kept asking: it will not stop by itself.
+        requests.quiet_end_ = true;
+        Later(requests.alive_, [&requests] {
+          auto step = std::exchange(requests.leaving_, nullptr);
+          webkit_web_view_terminate_web_process(requests.view_);
+          if (step) step();
+        });
+        return;
+      }
       const auto now = std::chrono::steady_clock::now();
       auto& times = requests.dialog_times_;
       while (!times.empty() && now - times.front() > kDialogWindow) times.pop_front();
@@ -278,6 +288,7 @@ struct PageRequests::Callbacks {
     Guarded([&] {
       PageRequests& requests = Of(self);
       requests.AnswerDialog(false);
+      if (std::exchange(requests.quiet_end_, false)) return;
       const gchar* uri = webkit_web_view_get_uri(view);
       std::string address = !requests.failed_address_.empty() ? requests.failed_address_
                             : uri != nullptr                  ? uri
@@ -336,6 +347,7 @@ void PageRequests::Connect(const char* signal, GCallback callback, bool after) {
 }
 
 void PageRequests::NewPage() {
+  leaving_ = nullptr;
   scripted_popups_ = 0;
   dialog_times_.clear();
   dialogs_blocked_ = false;
@@ -346,10 +358,13 @@ void PageRequests::NewPage() {
   if (certificate_ != nullptr) g_clear_object(&certificate_);
 }
 
-void PageRequests::LeaveDialogs() {
-  if (dialog_ == nullptr && dialog_times_.empty()) return;
-  dialogs_blocked_ = true;
-  AnswerDialog(false);
+void PageRequests::Leave(std::function<void()> step) {
+  if (dialog_ != nullptr || !dialog_times_.empty()) {
+    dialogs_blocked_ = true;
+    leaving_ = step;
+    AnswerDialog(false);
+  }
+  step();
 }
 
 void PageRequests::TryClose() {
@@ -359,8 +374,7 @@ void PageRequests::TryClose() {
     engine_.WindowClosing(false);
     return;
   }
-  LeaveDialogs();
-  webkit_web_view_try_close(view_);
+  Leave([this] { webkit_web_view_try_close(view_); });
 }
 
 bool PageRequests::ReloadFailedPage() {

@@ -39,10 +39,11 @@ class PageRequests {
   PageRequests(const PageRequests&) = delete;
   PageRequests& operator=(const PageRequests&) = delete;
 
-  // Before the engine navigates, stops, reloads, goes back or forward or closes: a script
-  // dialog the page shows is answered Cancel, and the page shows no more until its next page,
-  // so it cannot hold the window.
-  void LeaveDialogs();
+  // The engine navigates, stops, reloads, goes back or forward or closes by `step`. A script
+  // dialog the page shows is answered Cancel first, and the page shows no more until its next
+  // page. A page that goes on asking for dialogs then is stuck in its script (an alert loop) and
+  // would not let `step` through: its web process is ended and `step` runs again.
+  void Leave(std::function<void()> step);
   // BrowserEngine::TryClose.
   void TryClose();
   // Refresh while one of our pages stands for a page that could not be shown: loads its
@@ -81,7 +82,9 @@ class PageRequests {
   WebKitScriptDialog* dialog_ = nullptr;  // the one shown, referenced
   std::unique_ptr<Gtk::MessageDialog> dialog_window_;
   Gtk::Entry* prompt_entry_ = nullptr;
-  bool closing_ = false;  // TryClose asked, the page has not answered
+  bool closing_ = false;           // TryClose asked, the page has not answered
+  std::function<void()> leaving_;  // the step that left a page that showed dialogs
+  bool quiet_end_ = false;         // its web process is ended by us: no crash page
 
   // One of our pages is shown in place of failed_address_; its button navigates to action_.
   std::string failed_address_;
