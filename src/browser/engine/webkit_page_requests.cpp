@@ -199,12 +199,16 @@ struct PageRequests::Callbacks {
     return handled;
   }
 
+  // The link a context menu was opened on, for its "Open Link in New Window".
+  struct MenuLink {
+    std::weak_ptr<int> alive;
+    PageRequests* requests;
+    std::string address;
+  };
+
   static void OpenLinkInNewWindow(GSimpleAction*, GVariant*, gpointer data) {
-    auto& link =
-        *static_cast<std::pair<std::weak_ptr<int>, std::pair<PageRequests*, std::string>>*>(data);
-    if (link.first.expired()) return;
-    PageRequests* requests = link.second.first;
-    Later(link.first, [requests, address = link.second.second] {
+    const auto& link = *static_cast<MenuLink*>(data);
+    Later(link.alive, [requests = link.requests, address = link.address] {
       requests->engine_.NewWindowForLink(address);
     });
   }
@@ -224,11 +228,10 @@ struct PageRequests::Callbacks {
             WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
           continue;
         GSimpleAction* action = g_simple_action_new("open-link-in-new-window", nullptr);
-        using Link = std::pair<std::weak_ptr<int>, std::pair<PageRequests*, std::string>>;
         g_signal_connect_data(
             action, "activate", G_CALLBACK(OpenLinkInNewWindow),
-            new Link(Of(self).alive_, {&Of(self), uri}),
-            [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags{});
+            new MenuLink{Of(self).alive_, &Of(self), uri},
+            [](gpointer data, GClosure*) { delete static_cast<MenuLink*>(data); }, GConnectFlags{});
         const int position = g_list_position(items, node);
         webkit_context_menu_insert(menu,
                                    webkit_context_menu_item_new_from_gaction(
