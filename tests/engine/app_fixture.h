@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "browser/engine/webkit_engine.h"
@@ -18,6 +19,22 @@
 #include "support/wait.h"
 
 namespace nimbrel::test {
+
+// The status texts a window's engine raises while the log lives.
+class StatusLog {
+ public:
+  explicit StatusLog(form1& window)
+      : connection_(window.WebBrowser1.StatusTextChange.connect(
+            [this](const std::string& text) { texts.push_back(text); })) {}
+  ~StatusLog() { connection_.disconnect(); }
+  StatusLog(const StatusLog&) = delete;
+  StatusLog& operator=(const StatusLog&) = delete;
+
+  std::vector<std::string> texts;
+
+ private:
+  sigc::connection connection_;
+};
 
 class BrowserOnEngineTest : public ::testing::Test {
  protected:

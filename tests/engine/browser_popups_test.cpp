@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/app_fixture.h"
+#include "support/input.h"
 
 namespace nimbrel::test {
 namespace {
@@ -53,14 +54,12 @@ TEST_F(BrowserPopupsTest, APageOpensAtMostTwentyWindowsByItself) {
                "++i) window.open('/popup.html?' + i); document.title = 'Opened';\">many</body>"
                "</html>");
   ASSERT_TRUE(Shows(*main, "Start"));
-  std::vector<std::string> statuses;
-  main->WebBrowser1.StatusTextChange.connect(
-      [&](const std::string& text) { statuses.push_back(text); });
+  StatusLog statuses(*main);
   Open(*main, "/many.html");
   ASSERT_TRUE(Shows(*main, "Opened"));
   RunPending();
   EXPECT_EQ(app->BrowserWindows().size(), 21u);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Pop-up blocked"), 5);
+  EXPECT_EQ(std::count(statuses.texts.begin(), statuses.texts.end(), "Pop-up blocked"), 5);
   // The next page of the same window starts again.
   Open(*main, "/opener.html");
   EXPECT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 22; }, 30s));
@@ -81,12 +80,8 @@ TEST_F(BrowserPopupsTest, PopupStillOpensWhenItsAskerClosesMeanwhile) {
         auto& hook = *static_cast<Hook*>(data);
         if (hook.fired) return FALSE;
         hook.fired = true;
-        Glib::signal_idle().connect_once([window = hook.window] {
-          GdkEvent* event = gdk_event_new(GDK_DELETE);
-          event->any.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-          gtk_main_do_event(event);
-          gdk_event_free(event);
-        });
+        Glib::signal_idle().connect_once(
+            [window = hook.window] { ClickCloseBox(GTK_WIDGET(window->gobj())); });
         return FALSE;
       },
       &hook, nullptr);

@@ -31,6 +31,16 @@ class PageRequestsOnEngineTest : public BrowserOnEngineTest {
     Open(window, path);
     return Shows(window, title);
   }
+  // Moves the mouse over (x, y) of the page, as a person does before a click, until the page
+  // reports the link there.
+  bool PointAtLink(form1& window, double x, double y, const std::string& link) {
+    return WaitUntil(
+        [&] {
+          MoveMouse(GTK_WIDGET(ViewOf(window)), x, y);
+          return WaitUntil([&] { return window.lblStatus.get_text() == link; }, 200ms);
+        },
+        30s);
+  }
 };
 
 TEST_F(PageRequestsOnEngineTest, WindowCloseClosesAPopupButNotTheMainWindow) {
@@ -40,7 +50,10 @@ TEST_F(PageRequestsOnEngineTest, WindowCloseClosesAPopupButNotTheMainWindow) {
   // goes; the window decides.
   ASSERT_TRUE(Shows(*main, "Start"));
   bool asked = false;
-  main->WebBrowser1.WindowClosing.connect([&](bool by_script) { asked = by_script; });
+  struct Disconnect {
+    sigc::connection connection;
+    ~Disconnect() { connection.disconnect(); }
+  } closing{main->WebBrowser1.WindowClosing.connect([&](bool by_script) { asked = by_script; })};
   RunScript(ViewOf(*main), "window.close()");
   ASSERT_TRUE(WaitUntil([&] { return asked; }, 30s));
   RunPending();
@@ -109,6 +122,7 @@ TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   };
   for (const Click click : {Click{2, 0}, Click{1, GDK_CONTROL_MASK}}) {
     const size_t before = app->BrowserWindows().size();
+    ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
     ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, click.button, click.modifiers);
     ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == before + 1; }, 30s))
         << "button " << click.button;
@@ -147,6 +161,7 @@ TEST_F(PageRequestsOnEngineTest, ContextMenusOpenLinkInNewWindowIsTheUsersReques
                      return TRUE;
                    }),
                    &chosen);
+  ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
   ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, 3);
   ASSERT_TRUE(WaitUntil([&] { return chosen.offered; }, 30s));
   ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
@@ -168,10 +183,7 @@ TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenThe
 
   app->settings();
   messages.Answer(IDNO);
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(main->get_window()->gobj()));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  ClickCloseBox(GTK_WIDGET(main->gobj()));
   ASSERT_TRUE(WaitUntil([&] { return messages.shown().size() == 1; }, 30s));
   EXPECT_THAT(messages.texts()[0], ::testing::HasSubstr("Leave this page?"));
   RunPending();
@@ -181,10 +193,7 @@ TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenThe
 
   // Asked again, the user leaves.
   messages.Answer(IDYES);
-  event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(main->get_window()->gobj()));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  ClickCloseBox(GTK_WIDGET(main->gobj()));
   EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
   EXPECT_EQ(messages.shown().size(), 2u);
 }
@@ -269,10 +278,7 @@ TEST_F(PageRequestsOnEngineTest, TheCloseBoxEscapesAnAlertLoop) {
   Serve("/loop.html", "Loop", "onload=\"while (true) alert('again')\"");
   Open(*main, "/loop.html");
   ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(main->get_window()->gobj()));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  ClickCloseBox(GTK_WIDGET(main->gobj()));
   EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
   EXPECT_EQ(ShownScriptDialog(), nullptr);
 }
@@ -291,9 +297,7 @@ TEST_F(PageRequestsOnEngineTest, APageShowsAtMostFiveDialogsInTenSeconds) {
   Serve("/many.html", "Many",
         "onload=\"let n = 0; for (let i = 0; i < 8; ++i) if (confirm('Sure ' + i)) ++n; "
         "document.title = 'Confirmed ' + n\"");
-  std::vector<std::string> statuses;
-  main->WebBrowser1.StatusTextChange.connect(
-      [&](const std::string& text) { statuses.push_back(text); });
+  StatusLog statuses(*main);
   Open(*main, "/many.html");
   int answered = 0;
   EXPECT_TRUE(WaitUntil(
@@ -307,7 +311,7 @@ TEST_F(PageRequestsOnEngineTest, APageShowsAtMostFiveDialogsInTenSeconds) {
       30s));
   EXPECT_EQ(main->get_title(), "Nimbrel - Confirmed 5");
   EXPECT_EQ(answered, 5);
-  EXPECT_THAT(statuses, ::testing::Contains("Dialogs from this page blocked"));
+  EXPECT_THAT(statuses.texts, ::testing::Contains("Dialogs from this page blocked"));
 }
 
 }  // namespace

@@ -50,10 +50,7 @@ class BrowserTest : public ::testing::Test {
   FakeEngine& EngineOf(form1& window) { return static_cast<FakeEngine&>(window.WebBrowser1); }
   // Clicks the window's close box.
   void Close(Gtk::Window& window) {
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    ClickCloseBox(GTK_WIDGET(window.gobj()));
     RunPending();
   }
 

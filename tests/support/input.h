@@ -62,4 +62,12 @@ inline void ClickMouse(GtkWidget* widget, double x, double y, guint button = 1,
   }
 }
 
+// Clicks the window's close box: the window manager's request to close it.
+inline void ClickCloseBox(GtkWidget* window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 }  // namespace nimbrel::test

@@ -21,16 +21,22 @@ std::string Escaped(const std::string& text) {
   return result;
 }
 
-// One of our pages from the resource bundle, each @NAME@ replaced by its (already safe) value.
-std::string FilledPage(const char* name,
-                       const std::vector<std::pair<std::string, std::string>>& values) {
-  GBytes* bytes = g_resources_lookup_data((std::string("/org/nimbrel/pages/") + name).c_str(),
+std::string PageResource(const std::string& name) {
+  GBytes* bytes = g_resources_lookup_data(("/org/nimbrel/pages/" + name).c_str(),
                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  if (bytes == nullptr) throw Failure(std::string("the page ") + name + " is missing");
+  if (bytes == nullptr) throw Failure("the page part " + name + " is missing");
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string page(data, size);
+  std::string text(data, size);
   g_bytes_unref(bytes);
+  return text;
+}
+
+// One of our pages from the resource bundle with the pages' style, each @NAME@ replaced by its
+// (already safe) value.
+std::string FilledPage(const char* name, std::vector<std::pair<std::string, std::string>> values) {
+  std::string page = PageResource(name);
+  values.emplace_back("STYLE", PageResource("style.css"));
   for (const auto& [key, value] : values) {
     const std::string mark = "@" + key + "@";
     for (auto at = page.find(mark); at != std::string::npos;
