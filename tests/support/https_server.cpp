@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace nimbrel::test {
 
@@ -49,31 +50,41 @@ std::string HttpsServer::Url(const std::string& path) const {
 }
 
 void HttpsServer::Serve() {
+  // Each connection on a thread of its own: the browser may open one and send nothing on it.
+  std::vector<std::thread> connections;
   while (!g_cancellable_is_cancelled(stop_)) {
     GSocketConnection* connection = g_socket_listener_accept(listener_, nullptr, stop_, nullptr);
     if (connection == nullptr) continue;
-    GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
-    // The browser refuses the certificate on its first visit and closes the connection: the
-    // handshake then fails, and the next connection is served.
-    if (tls != nullptr && g_tls_connection_handshake(G_TLS_CONNECTION(tls), stop_, nullptr)) {
-      GInputStream* in = g_io_stream_get_input_stream(tls);
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const gssize got = g_input_stream_read(in, buffer, sizeof buffer, stop_, nullptr);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<size_t>(got));
-      }
-      const std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-          std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
-      g_output_stream_write_all(g_io_stream_get_output_stream(tls), response.data(),
-                                response.size(), nullptr, stop_, nullptr);
-      g_io_stream_close(tls, nullptr, nullptr);
-    }
-    if (tls != nullptr) g_object_unref(tls);
-    g_object_unref(connection);
+    connections.emplace_back([this, connection] {
+      ServeConnection(connection);
+      g_object_unref(connection);
+    });
   }
+  for (auto& thread : connections) thread.join();
+}
+
+void HttpsServer::ServeConnection(GSocketConnection* connection) {
+  GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
+  if (tls == nullptr) return;
+  // The browser refuses the certificate on its first visit and closes the connection: the
+  // handshake then fails.
+  if (g_tls_connection_handshake(G_TLS_CONNECTION(tls), stop_, nullptr)) {
+    GInputStream* in = g_io_stream_get_input_stream(tls);
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const gssize got = g_input_stream_read(in, buffer, sizeof buffer, stop_, nullptr);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<size_t>(got));
+    }
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 page_;
+    g_output_stream_write_all(g_io_stream_get_output_stream(tls), response.data(), response.size(),
+                              nullptr, stop_, nullptr);
+    g_io_stream_close(tls, nullptr, nullptr);
+  }
+  g_object_unref(tls);
 }
 
 }  // namespace nimbrel::test

@@ -1,6 +1,6 @@
 // A tiny HTTPS server on 127.0.0.1 for tests, with a self-signed certificate for "127.0.0.1"
 // made by openssl when the server starts. It serves one fixed page at every path, one response
-// per connection, on its own thread from the constructor to the destructor.
+// per connection, on threads of its own from the constructor to the destructor.
 #pragma once
 
 #include <gio/gio.h>
@@ -26,6 +26,7 @@ class HttpsServer {
 
  private:
   void Serve();
+  void ServeConnection(GSocketConnection* connection);
 
   TempDir folder_;
   std::string page_;
