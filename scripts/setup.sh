@@ -9,6 +9,9 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The HTTPS test server makes its self-signed certificate with openssl; GLib's TLS comes from
+  # glib-networking.
+  openssl glib-networking
   # Liberation Sans stands in for Arial, which the window design names.
   fonts-liberation2 fonts-dejavu-core
 )
