@@ -293,6 +293,37 @@ TEST_F(PageRequestsOnEngineTest, StopAnswersTheDialogAndTheWindowStays) {
   EXPECT_EQ(app->BrowserWindows().size(), 1u);
 }
 
+TEST_F(PageRequestsOnEngineTest, TheToolbarWorksWhileAPageShowsADialog) {
+  Serve("/asks.html", "Asks", "onload=\"confirm('Sure?')\"");
+  const struct {
+    const char* command;
+    Picture form1::*picture;
+    bool back_to_start;  // else the page loads again
+  } commands[] = {
+      {"Back", &form1::Image5, true},
+      {"Home", &form1::Image2, true},
+      {"Refresh", &form1::Image3, false},
+  };
+  ASSERT_TRUE(Shows(*main, "Start"));
+  for (const auto& c : commands) {
+    Open(*main, "/asks.html");
+    ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s)) << c.command;
+    const int asked = server.RequestCount("/asks.html");
+    ClickMouse(GTK_WIDGET((main->*c.picture).gobj()), 5, 5);
+    if (c.back_to_start) {
+      EXPECT_TRUE(Shows(*main, "Start")) << c.command;
+      EXPECT_EQ(ShownScriptDialog(), nullptr) << c.command;
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return server.RequestCount("/asks.html") == asked + 1; }, 30s))
+          << c.command;
+      // The page asks again as it loads: a new page's dialog.
+      ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+      gtk_dialog_response(GTK_DIALOG(ShownScriptDialog()), GTK_RESPONSE_CANCEL);
+      EXPECT_TRUE(Shows(*main, "Asks"));
+    }
+  }
+}
+
 TEST_F(PageRequestsOnEngineTest, APageShowsAtMostFiveDialogsInTenSeconds) {
   Serve("/many.html", "Many",
         "onload=\"let n = 0; for (let i = 0; i < 8; ++i) if (confirm('Sure ' + i)) ++n; "
