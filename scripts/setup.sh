@@ -12,6 +12,9 @@ packages=(
   # Fuzzing and the sanitizer build (scripts/fuzz.sh, scripts/test.sh): clang, its runtimes for
   # -fsanitize=fuzzer,address,undefined, and llvm-symbolizer for readable reports.
   clang libclang-rt-14-dev llvm-14
+  # The HTTPS test server makes its self-signed certificate with openssl; GLib's TLS comes from
+  # glib-networking.
+  openssl glib-networking
   # Liberation Sans stands in for Arial, which the window design names.
   fonts-liberation2 fonts-dejavu-core
   # Installing and packaging (cpack's DEB generator computes dependencies with dpkg-shlibdeps

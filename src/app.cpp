@@ -175,8 +175,16 @@ bool Application::Ended() const {
   return windows_.empty() && !settings_ && !favorites_ && !help_;
 }
 
+std::shared_ptr<void> Application::HoldEnd() {
+  ++end_holds_;
+  return std::shared_ptr<void>(nullptr, [this](void*) {
+    --end_holds_;
+    CheckEnd();
+  });
+}
+
 void Application::CheckEnd() {
-  if (Ended() && !ended_raised_) {
+  if (Ended() && end_holds_ == 0 && !ended_raised_) {
     ended_raised_ = true;
     ended_.emit();
   }

@@ -4,9 +4,11 @@
 #include <sigc++/signal.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
@@ -102,10 +104,19 @@ class Application {
   bool HelpLoaded() const { return help_ != nullptr; }
   void UnloadHelp();
 
+  // While the returned token lives the application does not end, even with no window loaded:
+  // a page's pop-up request whose window was closed meanwhile is still making the new one.
+  std::shared_ptr<void> HoldEnd();
+
   // True once no window is loaded any more: the application has ended.
   bool Ended() const;
   // Raised once, when the last loaded window has been unloaded.
   sigc::signal<void()>& signal_ended() { return ended_; }
+
+  // The user's answers to pages' permission questions in this session, by site and kind.
+  std::map<std::pair<std::string, Permission>, bool>& permission_answers() {
+    return permission_answers_;
+  }
 
   MessageBox& messages() { return services_.messages; }
   SettingsStore& store() { return services_.store; }
@@ -119,8 +130,10 @@ class Application {
   std::shared_ptr<frmSettings> settings_;
   std::shared_ptr<frmFavorites> favorites_;
   std::shared_ptr<frmhelp> help_;
+  std::map<std::pair<std::string, Permission>, bool> permission_answers_;
   sigc::signal<void()> ended_;
   bool ended_raised_ = false;
+  int end_holds_ = 0;
 };
 
 }  // namespace nimbrel

@@ -217,6 +217,7 @@ void form1::ConnectHandlers() {
   WebBrowser1.TitleChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_TitleChange));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
   WebBrowser1.FileDownload.connect(sigc::mem_fun(*this, &form1::WebBrowser1_FileDownload));
+  ConnectPageRequests();
 }
 
 void form1::Form_Load(const std::optional<std::string>& address) {
@@ -254,9 +255,9 @@ void form1::Form_Unload() {
   if (app_.FavoritesLoaded()) app_.UnloadFavorites();
 }
 
+// The page may ask to stay first; WindowClosing unloads the window once it may go.
 bool form1::on_delete_event(GdkEventAny*) {
-  if (!MayCloseWithDownloads()) return true;
-  app_.UnloadBrowserWindow(*this);
+  WebBrowser1.TryClose();
   return true;
 }
 

@@ -164,6 +164,12 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel);
   void Image7_Click();
 
+  // What a page asks of its window: closing, permissions, links for a new window, leaving.
+  void WebBrowser1_WindowClosing(bool ByScript);
+  void WebBrowser1_PermissionRequest(const std::string& Site, Permission What, bool& Allow);
+  void WebBrowser1_NewWindowForLink(const std::string& Address);
+  void WebBrowser1_LeavePage(bool& Leave);
+
   // Lists.
   void Label4_Click();
   void Image17_Click();
@@ -189,6 +195,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void StyleControls();
   void ConnectHandlers();
   Gtk::Fixed& Container(In strip);
+  void ConnectPageRequests();
+  // New Window's steps; returns the window, or null when it could not be made.
+  form1* OpenNewWindow();
   void Search();
   // Sets the browser area's height for the current client height; a window too short to show
   // any of it keeps the area as it was.

@@ -104,7 +104,7 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_r, kCtrl, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_F5, 0, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
-      {GDK_KEY_w, kCtrl, [](form1& w) { w.app_.UnloadBrowserWindow(w); }},
+      {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
       {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },
        true},
       {GDK_KEY_equal, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},

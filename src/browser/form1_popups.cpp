@@ -1,4 +1,6 @@
 // The pop-up switch, pages' requests for new windows, and New Window.
+#include <glibmm/main.h>
+
 #include "app.h"
 #include "browser/form1.h"
 #include "platform/events.h"
@@ -38,19 +40,28 @@ void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
   Cancel = false;
   // Pending events may close this very window; its object stays until the request is done.
   const auto keep = app_.Keep(*this);
+  const auto running = app_.HoldEnd();
   DoEvents();
   form1* window = nullptr;
   Try([&] { window = &app_.NewBrowserWindow(&WebBrowser1); });
   Try([&] { Made(window).WebBrowser1.SetRegisterAsBrowser(true); });
   Try([&] { ppDisp = Made(window).WebBrowser1.Object(); });
   Try([&] { Made(window).show(); });
+  // WebKit goes on with this engine after the handler returns: the window, if it was closed
+  // meanwhile, goes only once that is done.
+  Glib::signal_idle().connect_once([keep] {});
 }
 
 void form1::Image7_Click() {
+  OpenNewWindow();
+}
+
+form1* form1::OpenNewWindow() {
   form1* window = nullptr;
   Try([&] { window = &app_.NewBrowserWindow(); });
   Try([&] { Made(window).show(); });
   Try([&] { Made(window).present(); });
+  return window;
 }
 
 }  // namespace nimbrel

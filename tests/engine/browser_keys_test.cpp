@@ -32,7 +32,7 @@ class BrowserKeysTest : public ::testing::Test {
   ::testing::AssertionResult StartOn(const std::string& path, const std::string& title) {
     store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
     app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}), messages, store,
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}, messages), messages, store,
                  Folders{home / "app", [this] { return home.path(); }}});
     main = &app->Start();
     return Shows(*main, title);

@@ -35,6 +35,9 @@ void FakeEngine::ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) {
 void FakeEngine::CancelDownloads() {
   Record("CancelDownloads");
   downloads_running = 0;
+void FakeEngine::TryClose() {
+  Record("TryClose");
+  if (!page_stays) WindowClosing.emit(false);
 }
 
 void FakeEngine::Load(const std::string& url, const std::string& name) {

@@ -27,6 +27,8 @@ class FakeEngine : public BrowserEngine {
   std::string LocationName() const override { return name_; }
   int DownloadsRunning() const override { return downloads_running; }
   void CancelDownloads() override;
+  // Raises WindowClosing at once, unless the page asks to stay.
+  void TryClose() override;
 
   // What the page now shown is: its address and name.
   void Show(const std::string& url, const std::string& name) {
@@ -44,6 +46,8 @@ class FakeEngine : public BrowserEngine {
   BrowserEngine* related() const { return related_; }
   // What DownloadsRunning answers; CancelDownloads (recorded) sets it to 0.
   int downloads_running = 0;
+  // The page asks to stay when its window is closed, and the user agrees.
+  bool page_stays = false;
 
  private:
   void Record(const std::string& call);

@@ -65,7 +65,8 @@ inline GdkWindow* InputWindowOf(GtkWidget* widget) {
 }
 
 // Sends one mouse event of `type` (entering, a press or a release) at (x, y) of `window`.
-inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1) {
+inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1,
+                      guint modifiers = 0) {
   static guint32 time = 1;  // later events carry later times, as a double-click needs
   GdkDevice* pointer =
       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
@@ -89,13 +90,22 @@ inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, 
   } else {
     place(event->button);
     event->button.button = button;
+    event->button.state = modifiers;
     if (type == GDK_BUTTON_RELEASE)
-      event->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+      event->button.state |= button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
   }
   gdk_event_set_device(event, pointer);
   gdk_event_set_source_device(event, pointer);
   gtk_main_do_event(event);
   gdk_event_free(event);
+}
+
+// Presses and releases a mouse button at (x, y) of the widget's window, with `modifiers` held.
+inline void ClickMouse(GtkWidget* widget, double x, double y, guint button = 1,
+                       guint modifiers = 0) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  SendMouse(window, GDK_BUTTON_PRESS, x, y, button, modifiers);
+  SendMouse(window, GDK_BUTTON_RELEASE, x, y, button, modifiers);
 }
 
 // Clicks the middle of a shown widget as a person does: the pointer comes in, the left button

@@ -114,5 +114,18 @@ TEST_F(PopupsTest, RequestWhoseWindowClosesMeanwhileStillCompletes) {
   EXPECT_FALSE(ended);
 }
 
+TEST_F(PopupsTest, RequestOfTheOnlyWindowClosingMeanwhileKeepsTheApplicationRunning) {
+  Start();
+  Glib::signal_idle().connect_once([&] { Close(*main); });
+  const auto [ppDisp, Cancel] = RequestNewWindow(*main);
+  EXPECT_FALSE(Cancel);
+  ASSERT_EQ(app->BrowserWindows().size(), 1u);
+  EXPECT_EQ(ppDisp.engine, &app->BrowserWindows()[0]->WebBrowser1);
+  RunPending();
+  EXPECT_FALSE(ended) << "the pop-up's window keeps the application running";
+  Close(*app->BrowserWindows()[0]);
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace nimbrel::test

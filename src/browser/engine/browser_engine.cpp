@@ -5,6 +5,30 @@
 
 namespace nimbrel {
 
+std::string PermissionText(Permission what) {
+  switch (what) {
+    case Permission::Notifications:
+      return "show notifications";
+    case Permission::Location:
+      return "know your location";
+    case Permission::Camera:
+      return "use your camera";
+    case Permission::Microphone:
+      return "use your microphone";
+    case Permission::CameraAndMicrophone:
+      return "use your camera and microphone";
+    case Permission::ScreenSharing:
+      return "share your screen";
+    case Permission::ClipboardRead:
+      return "read your clipboard";
+    case Permission::PointerLock:
+      return "hide and lock your mouse pointer";
+    case Permission::StorageAccess:
+      return "use its cookies and stored data on this site";
+  }
+  return "do something that needs your permission";
+}
+
 void BrowserEngine::SetWidth(int twips) {
   if (twips < 0)
     throw Failure("the browser area cannot be " + std::to_string(twips) + " twips wide");

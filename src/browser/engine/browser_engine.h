@@ -21,6 +21,21 @@ constexpr std::int32_t OLECMDID_COPY = 12;
 constexpr std::int32_t OLECMDEXECOPT_PROMPTUSER = 1;
 constexpr std::int32_t OLECMDEXECOPT_DONTPROMPTUSER = 2;
 
+// What a page may ask the user's permission for.
+enum class Permission {
+  Notifications,
+  Location,
+  Camera,
+  Microphone,
+  CameraAndMicrophone,
+  ScreenSharing,
+  ClipboardRead,
+  PointerLock,
+  StorageAccess,
+};
+// What the page wants, as the question to the user puts it: "show notifications".
+std::string PermissionText(Permission what);
+
 // What Object yields: the engine to hand to another engine that asked for a new window.
 struct EngineObject {
   BrowserEngine* engine = nullptr;
@@ -61,6 +76,10 @@ class BrowserEngine {
   // The page's zoom, 1.0 for 100 %. It stays with the engine from page to page.
   virtual void SetZoom(double factor) { zoom_ = factor; }
   virtual double Zoom() const { return zoom_; }
+  // Asks the page whether it may be closed (its "leave this page?" check); WindowClosing
+  // follows when it may. Asked again before the page has answered, it closes at once, so a page
+  // that hangs cannot keep its window open.
+  virtual void TryClose() { WindowClosing(false); }
 
   // The browser area's size in twips. A negative size is refused with a Failure and the
   // area keeps its previous size.
@@ -87,6 +106,18 @@ class BrowserEngine {
   // and cancelling them all, their partial files removed.
   virtual int DownloadsRunning() const { return 0; }
   virtual void CancelDownloads() {}
+  // What a page asks of its window beyond loading.
+  // The window is to close: the page agreed after TryClose (ByScript false), or its script
+  // called window.close() (ByScript true).
+  sigc::signal<void(bool ByScript)> WindowClosing;
+  // The page at Site ("http://127.0.0.1:8000") asks for What. Allow starts false; the handler
+  // sets it to grant the request.
+  sigc::signal<void(const std::string& Site, Permission What, bool& Allow)> PermissionRequest;
+  // The user asked to open Address in a new window (middle-click or Ctrl+click on a link, the
+  // context menu): not the page, so no pop-up switch applies.
+  sigc::signal<void(const std::string& Address)> NewWindowForLink;
+  // The page asks before it is left (its beforeunload check). Leave starts false: it stays.
+  sigc::signal<void(bool& Leave)> LeavePage;
 
  protected:
   BrowserEngine() = default;

@@ -11,6 +11,7 @@
 #include "browser/engine/find_prompt.h"
 #include "browser/engine/page_dialogs.h"
 #include "browser/engine/webkit_downloads.h"
+#include "browser/engine/webkit_page_requests.h"
 #include "platform/failure.h"
 
 namespace nimbrel {
@@ -216,6 +217,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   gtk_widget_show(GTK_WIDGET(view_));
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 
+  page_requests_ = std::make_unique<PageRequests>(*this, view_);
   Connect("load-changed", G_CALLBACK(Callbacks::LoadChanged));
   Connect("load-failed", G_CALLBACK(Callbacks::LoadFailed));
   Connect("notify::estimated-load-progress", G_CALLBACK(Callbacks::Progress));
@@ -229,6 +231,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
 }
 
 WebKitEngine::~WebKitEngine() {
+  page_requests_.reset();
   find_prompt_.reset();
   AttachDownloads(view_, nullptr);
   // A destroyed view has already dropped its handlers.
@@ -254,27 +257,35 @@ void WebKitEngine::Navigate(const std::string& url) {
       StatusTextChange("Not an address: " + navigation.address);
       return;
     case Navigation::Kind::kLoad:
-      webkit_web_view_load_uri(view_, navigation.address.c_str());
+      page_requests_->Leave([this, address = navigation.address] {
+        webkit_web_view_load_uri(view_, address.c_str());
+      });
       return;
   }
 }
 
 void WebKitEngine::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
-  webkit_web_view_go_back(view_);
+  page_requests_->Leave([this] { webkit_web_view_go_back(view_); });
 }
 
 void WebKitEngine::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
-  webkit_web_view_go_forward(view_);
+  page_requests_->Leave([this] { webkit_web_view_go_forward(view_); });
 }
 
 void WebKitEngine::Stop() {
-  webkit_web_view_stop_loading(view_);
+  page_requests_->Leave([this] { webkit_web_view_stop_loading(view_); });
 }
 
 void WebKitEngine::Refresh() {
-  webkit_web_view_reload(view_);
+  page_requests_->Leave([this] {
+    if (!page_requests_->ReloadFailedPage()) webkit_web_view_reload(view_);
+  });
+}
+
+void WebKitEngine::TryClose() {
+  page_requests_->TryClose();
 }
 
 void WebKitEngine::ExecWB(std::int32_t cmdID, std::int32_t /*cmdexecopt*/) {

@@ -17,6 +17,7 @@ namespace nimbrel {
 
 class FindPrompt;
 class MessageBox;
+class PageRequests;
 
 // Makes engines that share one web context (made on first use), so they share cookies, cache
 // and processes. Their dialogs tell failures through `messages`, which outlives the engines.
@@ -42,6 +43,7 @@ class WebKitEngine final : public BrowserEngine {
   void CancelDownloads() override;
   void SetZoom(double factor) override;
   double Zoom() const override;
+  void TryClose() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -82,6 +84,7 @@ class WebKitEngine final : public BrowserEngine {
   Gtk::Widget* widget_ = nullptr;  // gtkmm's wrapper, owned by the view
   std::vector<unsigned long> handlers_;
   std::unique_ptr<FindPrompt> find_prompt_;
+  std::unique_ptr<PageRequests> page_requests_;  // what the page asks beyond loading
   // Expires with the engine: see Survives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

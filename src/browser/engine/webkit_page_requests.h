@@ -1,0 +1,97 @@
+// What a page asks of the browser beyond loading, on WebKit: to close its window, permissions,
+// links the user opens in a new window, script dialogs, pop-ups beyond a page's allowance, and
+// our own pages for a crashed page and an untrusted certificate. Each reaches the window as a
+// BrowserEngine notification; the window decides.
+#pragma once
+
+#include <gtkmm/entry.h>
+#include <gtkmm/messagedialog.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser_engine.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _GTlsCertificate GTlsCertificate;
+
+namespace nimbrel {
+
+// How many windows one page may open by script, without the user's click or key, while its
+// window allows pop-ups.
+constexpr int kScriptedPopupsPerPage = 20;
+// A page that shows more than this many script dialogs within kDialogWindow gets no more until
+// its next navigation.
+constexpr int kDialogsPerWindow = 5;
+constexpr std::chrono::seconds kDialogWindow{10};
+
+class PageRequests {
+ public:
+  // Connects to the view's signals; make it before the engine connects its own, so a refused
+  // pop-up never reaches the engine's new-window request.
+  PageRequests(BrowserEngine& engine, WebKitWebView* view);
+  ~PageRequests();
+  PageRequests(const PageRequests&) = delete;
+  PageRequests& operator=(const PageRequests&) = delete;
+
+  // The engine navigates, stops, reloads, goes back or forward or closes by `step`. A script
+  // dialog the page shows is answered Cancel first, and the page shows no more until its next
+  // page. A page that goes on asking for dialogs then is stuck in its script (an alert loop) and
+  // would not let `step` through: its web process is ended and `step` runs again.
+  void Leave(std::function<void()> step);
+  // BrowserEngine::TryClose.
+  void TryClose();
+  // Refresh while one of our pages stands for a page that could not be shown: loads its
+  // address again. False when none is shown.
+  bool ReloadFailedPage();
+
+ private:
+  struct Callbacks;
+  friend struct Callbacks;
+
+  void Connect(const char* signal, GCallback callback, bool after = false);
+  // Shows one of our pages in place of `address`; `action` is what its button does.
+  void ShowOwnPage(const std::string& html, const std::string& address, std::string status);
+  std::string ActionAddress();
+  void ShowCrashPage(const std::string& address, bool out_of_memory);
+  void ShowCertificatePage(const std::string& address, GTlsCertificate* certificate,
+                           unsigned errors);
+  // The page's script dialog: shown beside the window, which stays usable.
+  void ShowDialog(WebKitScriptDialog* dialog);
+  // Answers the dialog now shown: OK (with the prompt's text) or Cancel.
+  void AnswerDialog(bool ok);
+  // A new page: its allowances start again.
+  void NewPage();
+  // The button of one of our pages: accepts the certificate if it asked about one, then loads
+  // the address again.
+  void RunAction();
+
+  BrowserEngine& engine_;
+  WebKitWebView* view_;
+  std::vector<unsigned long> handlers_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+  int scripted_popups_ = 0;  // this page's pop-up requests without a user gesture
+  std::deque<std::chrono::steady_clock::time_point> dialog_times_;
+  bool dialogs_blocked_ = false;          // too many, or the user is leaving the page
+  WebKitScriptDialog* dialog_ = nullptr;  // the one shown, referenced
+  std::unique_ptr<Gtk::MessageDialog> dialog_window_;
+  Gtk::Entry* prompt_entry_ = nullptr;
+  bool closing_ = false;           // TryClose asked, the page has not answered
+  std::function<void()> leaving_;  // the step that left a page that showed dialogs
+  bool quiet_end_ = false;         // its web process is ended by us: no crash page
+
+  // One of our pages is shown in place of failed_address_; its button navigates to action_.
+  std::string failed_address_;
+  std::string action_;
+  std::string own_status_;  // the status once our page has loaded
+  bool own_page_loading_ = false;
+  GTlsCertificate* certificate_ = nullptr;  // the one the certificate page asks about
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,349 @@
+// What pages ask of a browser window, on the real engine: closing themselves, permissions, links
+// opened in a new window, leaving, a crashed page, an untrusted certificate, script dialogs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include "engine/app_fixture.h"
+#include "engine/engine_fixture.h"
+#include "support/https_server.h"
+#include "support/input.h"
+
+namespace nimbrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageRequestsOnEngineTest : public BrowserOnEngineTest {
+ protected:
+  static WebKitWebView* ViewOf(form1& window) {
+    return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
+  }
+  // Serves a page with a title and a body, its attributes as given.
+  std::string Serve(const std::string& path, const std::string& title,
+                    const std::string& body_attributes, const std::string& body = "") {
+    server.Route(path, "text/html",
+                 "<!DOCTYPE html><html><head><title>" + title + "</title></head><body " +
+                     body_attributes + ">" + body + "</body></html>");
+    return server.Url(path);
+  }
+  bool Loaded(form1& window, const std::string& path, const std::string& title) {
+    Open(window, path);
+    return Shows(window, title);
+  }
+  // Moves the mouse over (x, y) of the page, as a person does before a click, until the page
+  // reports the link there.
+  bool PointAtLink(form1& window, double x, double y, const std::string& link) {
+    return WaitUntil(
+        [&] {
+          MoveMouse(GTK_WIDGET(ViewOf(window)), x, y);
+          return WaitUntil([&] { return window.lblStatus.get_text() == link; }, 200ms);
+        },
+        30s);
+  }
+};
+
+TEST_F(PageRequestsOnEngineTest, WindowCloseClosesAPopupButNotTheMainWindow) {
+  Serve("/closes.html", "Closes", "onload=\"window.close()\"");
+  Serve("/opener.html", "Opener", "onload=\"window.open('/closes.html')\"");
+  // A page whose window has only its page in its history may close it, as far as the engine
+  // goes; the window decides.
+  ASSERT_TRUE(Shows(*main, "Start"));
+  bool asked = false;
+  struct Disconnect {
+    sigc::connection connection;
+    ~Disconnect() { connection.disconnect(); }
+  } closing{main->WebBrowser1.WindowClosing.connect([&](bool by_script) { asked = by_script; })};
+  RunScript(ViewOf(*main), "window.close()");
+  ASSERT_TRUE(WaitUntil([&] { return asked; }, 30s));
+  RunPending();
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
+  EXPECT_TRUE(main->get_visible());
+
+  Open(*main, "/opener.html");
+  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
+  EXPECT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 1; }, 30s))
+      << "the pop-up closed itself";
+  EXPECT_EQ(app->BrowserWindows()[0], main);
+  EXPECT_FALSE(ended);
+}
+
+// Notifications need the desktop's notification service, which the test session has not: the
+// engine refuses them before asking. The location question goes the same way through the window.
+TEST_F(PageRequestsOnEngineTest, LocationQuestionIsAskedOncePerSite) {
+  // Error 1 is a refusal; with the question allowed the page learns another outcome.
+  const std::string asks =
+      "<div style=\"width:400px;height:400px\" onclick=\"navigator.geolocation."
+      "getCurrentPosition(p => document.title = 'Answer position', e => document.title = "
+      "e.code == 1 ? 'Answer denied' : 'Answer allowed')\"></div>";
+  auto answer = [&](form1& window, const std::string& title) {
+    ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
+    return WaitUntil(
+        [&] {
+          const std::string now = RunScript(ViewOf(window), "document.title");
+          return now == title || (title == "Answer allowed" && now == "Answer position");
+        },
+        30s);
+  };
+  Serve("/asks.html", "Asking", "style=\"margin:0\"", asks);
+  messages.Answer(IDYES);
+  ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+  ASSERT_TRUE(answer(*main, "Answer allowed")) << RunScript(ViewOf(*main), "document.title");
+  ASSERT_THAT(messages.texts(),
+              ::testing::ElementsAre("http://127.0.0.1:" + std::to_string(server.port()) +
+                                     " wants to know your location. Allow?"));
+  ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
+  ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+  ASSERT_TRUE(answer(*main, "Answer allowed"));
+  EXPECT_EQ(messages.shown().size(), 1u) << "not asked again";
+
+  // Another site (another port) is asked, and No denies.
+  HttpServer other;
+  other.Route(
+      "/asks.html", "text/html",
+      "<html><head><title>Other</title></head><body style=\"margin:0\">" + asks + "</body></html>");
+  messages.Answer(IDNO);
+  main->Combo1.set_text(other.Url("/asks.html"));
+  main->cmdgo_Click();
+  ASSERT_TRUE(Shows(*main, "Other"));
+  EXPECT_TRUE(answer(*main, "Answer denied"));
+  EXPECT_EQ(messages.shown().size(), 2u);
+}
+
+TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
+  Serve("/target.html", "Target", "");
+  Serve("/links.html", "Links", "style=\"margin:0\"",
+        "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>");
+  main->Image10_Click();  // pop-ups blocked: the user's request is not a pop-up
+  ASSERT_TRUE(Loaded(*main, "/links.html", "Links"));
+  struct Click {
+    guint button;
+    guint modifiers;
+  };
+  for (const Click click : {Click{2, 0}, Click{1, GDK_CONTROL_MASK}}) {
+    const size_t before = app->BrowserWindows().size();
+    ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
+    ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, click.button, click.modifiers);
+    ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == before + 1; }, 30s))
+        << "button " << click.button;
+    form1& opened = *app->BrowserWindows().back();
+    EXPECT_TRUE(Shows(opened, "Target"));
+    EXPECT_TRUE(opened.get_visible());
+  }
+  EXPECT_EQ(main->get_title(), "Nimbrel - Links") << "the clicked window stays on its page";
+  EXPECT_EQ(server.RequestCount("/target.html"), 2);
+}
+
+TEST_F(PageRequestsOnEngineTest, ContextMenusOpenLinkInNewWindowIsTheUsersRequest) {
+  Serve("/target.html", "Target", "");
+  Serve("/links.html", "Links", "style=\"margin:0\"",
+        "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>");
+  main->Image10_Click();  // pop-ups blocked
+  ASSERT_TRUE(Loaded(*main, "/links.html", "Links"));
+  // The menu as the browser offers it: its item is chosen, and the menu itself not shown.
+  struct Chosen {
+    bool offered = false;
+  } chosen;
+  g_signal_connect(ViewOf(*main), "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer data) -> gboolean {
+                     auto& chosen = *static_cast<Chosen*>(data);
+                     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;
+                          item = item->next) {
+                       GAction* action = webkit_context_menu_item_get_gaction(
+                           WEBKIT_CONTEXT_MENU_ITEM(item->data));
+                       if (action == nullptr ||
+                           g_strcmp0(g_action_get_name(action), "open-link-in-new-window") != 0)
+                         continue;
+                       chosen.offered = true;
+                       g_action_activate(action, nullptr);
+                     }
+                     return TRUE;
+                   }),
+                   &chosen);
+  ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
+  ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, 3);
+  ASSERT_TRUE(WaitUntil([&] { return chosen.offered; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
+  EXPECT_TRUE(Shows(*app->BrowserWindows()[1], "Target"));
+  EXPECT_EQ(main->get_title(), "Nimbrel - Links");
+}
+
+TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenTheUserStays) {
+  Serve("/form.html", "Form",
+        "onbeforeunload=\"event.preventDefault(); event.returnValue = ''\" style=\"margin:0\"",
+        "<div style=\"width:300px;height:200px\" onclick=\"this.textContent = 'edited'\"></div>");
+  ASSERT_TRUE(Loaded(*main, "/form.html", "Form"));
+  // The page may ask only once the user has done something in it.
+  auto edited = [&] {
+    return RunScript(ViewOf(*main), "document.querySelector('div').textContent");
+  };
+  ClickMouse(GTK_WIDGET(ViewOf(*main)), 50, 50);
+  ASSERT_TRUE(WaitUntil([&] { return edited() == "edited"; }, 30s));
+
+  app->settings();
+  messages.Answer(IDNO);
+  PressCloseBox(GTK_WIDGET(main->gobj()));
+  ASSERT_TRUE(WaitUntil([&] { return messages.shown().size() == 1; }, 30s));
+  EXPECT_THAT(messages.texts()[0], ::testing::HasSubstr("Leave this page?"));
+  RunPending();
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
+  EXPECT_TRUE(app->SettingsLoaded()) << "none of the close steps ran";
+  EXPECT_EQ(edited(), "edited");
+
+  // Asked again, the user leaves.
+  messages.Answer(IDYES);
+  PressCloseBox(GTK_WIDGET(main->gobj()));
+  EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
+  EXPECT_EQ(messages.shown().size(), 2u);
+}
+
+TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
+  const std::string address = Serve("/alive.html", "Alive", "");
+  ASSERT_TRUE(Loaded(*main, "/alive.html", "Alive"));
+  webkit_web_view_terminate_web_process(ViewOf(*main));
+  ASSERT_TRUE(
+      WaitUntil([&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
+  EXPECT_EQ(main->get_title(), "Nimbrel - " + address);
+  EXPECT_EQ(main->Combo1.get_text(), address);
+  EXPECT_EQ(RunScript(ViewOf(*main), "document.getElementById('what').textContent"),
+            "This page stopped working.");
+  EXPECT_EQ(server.RequestCount("/alive.html"), 1) << "no automatic reload";
+
+  // The Refresh picture.
+  ClickMouse(GTK_WIDGET(main->Image3.gobj()), 5, 5);
+  EXPECT_TRUE(Shows(*main, "Alive"));
+  EXPECT_EQ(server.RequestCount("/alive.html"), 2);
+
+  // The page's own Reload button.
+  webkit_web_view_terminate_web_process(ViewOf(*main));
+  ASSERT_TRUE(Shows(*main, address));
+  RunScript(ViewOf(*main), "document.getElementById('reload').click()");
+  EXPECT_TRUE(Shows(*main, "Alive"));
+  EXPECT_EQ(server.RequestCount("/alive.html"), 3);
+}
+
+TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShowsThePage) {
+  HttpsServer secure("<html><head><title>Secure</title></head><body>secret</body></html>");
+  const std::string address = secure.Url("/page.html");
+  main->Combo1.set_text(address);
+  main->cmdgo_Click();
+  ASSERT_TRUE(Shows(*main, address));
+  EXPECT_EQ(main->Combo1.get_text(), address);
+  const std::string problems =
+      RunScript(ViewOf(*main), "document.getElementById('problems').textContent");
+  EXPECT_THAT(problems, ::testing::HasSubstr("does not know"));
+  EXPECT_THAT(RunScript(ViewOf(*main), "document.getElementById('subject').textContent"),
+              ::testing::HasSubstr("CN=127.0.0.1"));
+  EXPECT_THAT(RunScript(ViewOf(*main), "document.getElementById('until').textContent"),
+              ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} .*"));
+
+  RunScript(ViewOf(*main), "document.getElementById('continue').click()");
+  EXPECT_TRUE(Shows(*main, "Secure"));
+  // Accepted for the session: a new window goes straight to the page.
+  main->Image7_Click();
+  form1& second = *app->BrowserWindows().back();
+  second.Combo1.set_text(address);
+  second.cmdgo_Click();
+  EXPECT_TRUE(Shows(second, "Secure"));
+}
+
+// The script dialog now shown beside the window, or null.
+GtkMessageDialog* ShownScriptDialog() {
+  GtkMessageDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next)
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      found = GTK_MESSAGE_DIALOG(item->data);
+  g_list_free(windows);
+  return found;
+}
+
+TEST_F(PageRequestsOnEngineTest, TheAddressBoxEscapesAnAlertLoop) {
+  Serve("/loop.html", "Loop", "onload=\"while (true) alert('again')\"");
+  ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
+  Open(*main, "/loop.html");
+  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+  // The window stays usable: a new address and Enter.
+  main->Combo1.set_text(server.Url("/start.html?escaped"));
+  main->Combo1.grab_focus();
+  PressKey(GTK_WIDGET(main->Combo1.gobj()), GDK_KEY_Return);
+  EXPECT_TRUE(
+      WaitUntil([&] { return main->Combo1.get_text() == server.Url("/start.html?escaped"); }, 30s));
+  EXPECT_TRUE(Shows(*main, "Start"));
+  EXPECT_EQ(ShownScriptDialog(), nullptr);
+}
+
+TEST_F(PageRequestsOnEngineTest, TheCloseBoxEscapesAnAlertLoop) {
+  Serve("/loop.html", "Loop", "onload=\"while (true) alert('again')\"");
+  Open(*main, "/loop.html");
+  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+  PressCloseBox(GTK_WIDGET(main->gobj()));
+  EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
+  EXPECT_EQ(ShownScriptDialog(), nullptr);
+}
+
+TEST_F(PageRequestsOnEngineTest, StopAnswersTheDialogAndTheWindowStays) {
+  Serve("/asks.html", "Asks", "onload=\"document.title = confirm('Sure?') ? 'Yes' : 'No'\"");
+  Open(*main, "/asks.html");
+  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+  ClickMouse(GTK_WIDGET(main->Image1.gobj()), 5, 5);  // Stop
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(ViewOf(*main), "document.title") == "No"; }, 30s));
+  EXPECT_EQ(ShownScriptDialog(), nullptr);
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
+}
+
+TEST_F(PageRequestsOnEngineTest, TheToolbarWorksWhileAPageShowsADialog) {
+  Serve("/asks.html", "Asks", "onload=\"confirm('Sure?')\"");
+  const struct {
+    const char* command;
+    Picture form1::*picture;
+    bool back_to_start;  // else the page loads again
+  } commands[] = {
+      {"Back", &form1::Image5, true},
+      {"Home", &form1::Image2, true},
+      {"Refresh", &form1::Image3, false},
+  };
+  ASSERT_TRUE(Shows(*main, "Start"));
+  for (const auto& c : commands) {
+    Open(*main, "/asks.html");
+    ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s)) << c.command;
+    const int asked = server.RequestCount("/asks.html");
+    ClickMouse(GTK_WIDGET((main->*c.picture).gobj()), 5, 5);
+    if (c.back_to_start) {
+      EXPECT_TRUE(Shows(*main, "Start")) << c.command;
+      EXPECT_EQ(ShownScriptDialog(), nullptr) << c.command;
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return server.RequestCount("/asks.html") == asked + 1; }, 30s))
+          << c.command;
+      // The page asks again as it loads: a new page's dialog.
+      ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+      gtk_dialog_response(GTK_DIALOG(ShownScriptDialog()), GTK_RESPONSE_CANCEL);
+      EXPECT_TRUE(Shows(*main, "Asks"));
+    }
+  }
+}
+
+TEST_F(PageRequestsOnEngineTest, APageShowsAtMostFiveDialogsInTenSeconds) {
+  Serve("/many.html", "Many",
+        "onload=\"let n = 0; for (let i = 0; i < 8; ++i) if (confirm('Sure ' + i)) ++n; "
+        "document.title = 'Confirmed ' + n\"");
+  StatusLog statuses(*main);
+  Open(*main, "/many.html");
+  int answered = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (GtkMessageDialog* dialog = ShownScriptDialog()) {
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+          ++answered;
+        }
+        return main->get_title().find("Confirmed") != std::string::npos;
+      },
+      30s));
+  EXPECT_EQ(main->get_title(), "Nimbrel - Confirmed 5");
+  EXPECT_EQ(answered, 5);
+  EXPECT_THAT(statuses.texts, ::testing::Contains("Dialogs from this page blocked"));
+}
+
+}  // namespace
+}  // namespace nimbrel::test
