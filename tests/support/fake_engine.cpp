@@ -35,6 +35,7 @@ void FakeEngine::ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) {
 void FakeEngine::CancelDownloads() {
   Record("CancelDownloads");
   downloads_running = 0;
+}
 void FakeEngine::TryClose() {
   Record("TryClose");
   if (!page_stays) WindowClosing.emit(false);
