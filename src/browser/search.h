@@ -12,8 +12,4 @@ inline const std::string kSearchBase = "https://www.google.com";
 // percent-encoded so that it arrives exactly as typed ("C# & C++" is not cut at # or &).
 std::string QueryAddress(const std::string& phrase);
 
-// Percent-encodes every byte but the unreserved characters A-Z a-z 0-9 - . _ ~ (a blank
-// becomes %20).
-std::string PercentEncode(const std::string& text);
-
 }  // namespace nimbrel
