@@ -224,6 +224,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool OnKeyPress(GdkEventKey* key);
   bool RunBrowserKey(const GdkEventKey* key);
   bool PageHasFocus();
+  // Whether one of the window's own text boxes (not the page's) has the focus.
+  bool InABox();
   bool OnPageButton(GdkEventButton* button);
   bool OnPageScroll(GdkEventScroll* scroll);
   void FocusAddress();

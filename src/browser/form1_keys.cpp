@@ -81,6 +81,11 @@ bool form1::OnKeyPress(GdkEventKey* key) {
   return true;
 }
 
+bool form1::InABox() {
+  Gtk::Widget* focus = get_focus();
+  return focus != nullptr && GTK_IS_EDITABLE(focus->gobj());
+}
+
 bool form1::PageHasFocus() {
   Gtk::Widget* focus = get_focus();
   Gtk::Widget& page = WebBrowser1.widget();
@@ -121,9 +126,10 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
   };
   for (const BrowserKey& entry : kKeys) {
     if (!Matches(entry, key)) continue;
-    // Escape is the address box's own, or Stop while a page loads; otherwise it stays with
-    // whoever has the focus.
-    if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && !loading_) return false;
+    // Escape is the address box's own, or Stop while a page loads; in the search box, the find
+    // prompt or any other box of the window it stays with the box.
+    if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && (!loading_ || InABox()))
+      return false;
     entry.command(*this);  // may close this window: nothing of it is touched after
     return true;
   }

@@ -180,6 +180,12 @@ TEST_F(WindowKeysTest, EscapeStopsALoadOrPutsTheAddressBack) {
   Key(GDK_KEY_Escape);
   EXPECT_THAT(engine.calls, ElementsAre("Stop"));
 
+  // In the search box it stays the box's: a load goes on while the user types a phrase.
+  engine.calls.clear();
+  Key(GDK_KEY_k, kCtrl);
+  Key(GDK_KEY_Escape);
+  EXPECT_TRUE(engine.calls.empty());
+
   // In the address box, Escape gives up what was typed.
   engine.calls.clear();
   Key(GDK_KEY_l, kCtrl);
