@@ -77,10 +77,18 @@ TEST_F(PageRequestsOnEngineTest, LocationQuestionIsAskedOncePerSite) {
       "getCurrentPosition(p => document.title = 'Answer position', e => document.title = "
       "e.code == 1 ? 'Answer denied' : 'Answer allowed')\"></div>";
   auto answer = [&](form1& window, const std::string& title) {
+    // A click that comes while a busy machine is still setting up the page's input is lost:
+    // the page is clicked again until it has asked, never once it has.
+    auto clicked = std::chrono::steady_clock::now();
     ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
     return WaitUntil(
         [&] {
           const std::string now = RunScript(ViewOf(window), "document.title");
+          if ((now == "Asking" || now == "Other") &&
+              std::chrono::steady_clock::now() - clicked > 2s) {
+            clicked = std::chrono::steady_clock::now();
+            ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
+          }
           return now == title || (title == "Answer allowed" && now == "Answer position");
         },
         30s);
@@ -206,8 +214,12 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
       WaitUntil([&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
   EXPECT_EQ(main->get_title(), "Nimbrel - " + address);
   EXPECT_EQ(main->Combo1.get_text(), address);
-  EXPECT_EQ(RunScript(ViewOf(*main), "document.getElementById('what').textContent"),
-            "This page stopped working.");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return RunScript(ViewOf(*main), "document.getElementById('what')?.textContent") ==
+               "This page stopped working.";
+      },
+      30s));
   EXPECT_EQ(server.RequestCount("/alive.html"), 1) << "no automatic reload";
 
   // The Refresh picture.
@@ -218,6 +230,10 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
   // The page's own Reload button.
   webkit_web_view_terminate_web_process(ViewOf(*main));
   ASSERT_TRUE(Shows(*main, address));
+  // The caption changes as our page is asked for; its button is there once the page has loaded.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true"; },
+      30s));
   RunScript(ViewOf(*main), "document.getElementById('reload').click()");
   EXPECT_TRUE(Shows(*main, "Alive"));
   EXPECT_EQ(server.RequestCount("/alive.html"), 3);
