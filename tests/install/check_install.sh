@@ -5,13 +5,8 @@
 # Usage: check_install.sh BUILD-FOLDER
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*" >&2
-  failed=1
-}
+. "$(dirname "$0")/checks.sh"
+prefix=$scratch
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 

@@ -5,13 +5,8 @@
 # Usage: check_package.sh BUILD-FOLDER
 set -euo pipefail
 build=$(cd "$1" && pwd)
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*" >&2
-  failed=1
-}
+. "$(dirname "$0")/checks.sh"
+out=$scratch
 
 version=$("$build/nimbrel" --version)
 version=${version#nimbrel }
