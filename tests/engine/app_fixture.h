@@ -38,30 +38,50 @@ class StatusLog {
 
 class BrowserOnEngineTest : public ::testing::Test {
  protected:
-  BrowserOnEngineTest() {
+  // How the application starts: at once on the served start page, or later with Start; and
+  // whether its engines save downloads in Downloads() rather than where they would by default.
+  struct Setup {
+    bool start_now = true;
+    bool downloads_in_home = false;
+  };
+
+  BrowserOnEngineTest() : BrowserOnEngineTest(Setup{}) {}
+  explicit BrowserOnEngineTest(Setup setup) {
+    if (setup.downloads_in_home) downloads_ = Downloads();
     server.Route("/start.html", "text/html",
                  "<html><head><title>Start</title></head><body>start</body></html>");
     std::filesystem::create_directories(home / "app");
-    store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url("/start.html"));
-    app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}, messages), messages, store,
-                 Folders{home / "app", [this] { return home.path(); }}});
-    app->signal_ended().connect([this] { ended = true; });
-    main = &app->Start();
+    if (setup.start_now) Start("/start.html");
   }
   ~BrowserOnEngineTest() override {
     app.reset();
     RunPending();
   }
 
-  bool Shows(form1& window, const std::string& title) {
-    return WaitUntil([&] { return window.get_title() == "Nimbrel - " + title; },
-                     std::chrono::seconds(30));
+  std::string Downloads() const { return home / "downloads"; }
+
+  // Starts the application with the served page at `path` as its start-up page.
+  void Start(const std::string& path) {
+    store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
+    app = std::make_unique<Application>(
+        Services{MakeWebKitEngineFactory({home / "data", home / "cache", downloads_}, messages),
+                 messages, store, Folders{home / "app", [this] { return home.path(); }}});
+    app->signal_ended().connect([this] { ended = true; });
+    main = &app->Start();
   }
-  void Open(form1& window, const std::string& path) {
-    window.Combo1.set_text(server.Url(path));
+
+  ::testing::AssertionResult Shows(form1& window, const std::string& title) {
+    if (WaitUntil([&] { return window.get_title() == "Nimbrel - " + title; },
+                  std::chrono::seconds(30)))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the caption is \"" << window.get_title() << "\"";
+  }
+  // Types `url` in the window's address box and sends it.
+  void OpenUrl(form1& window, const std::string& url) {
+    window.Combo1.set_text(url);
     window.cmdgo_Click();
   }
+  void Open(form1& window, const std::string& path) { OpenUrl(window, server.Url(path)); }
 
   HttpServer server;
   TempDir home;
@@ -70,6 +90,9 @@ class BrowserOnEngineTest : public ::testing::Test {
   std::unique_ptr<Application> app;
   form1* main = nullptr;
   bool ended = false;
+
+ private:
+  std::string downloads_;
 };
 
 }  // namespace nimbrel::test

@@ -8,19 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
-#include "app.h"
-#include "browser/engine/webkit_engine.h"
-#include "browser/form1.h"
-#include "support/http_server.h"
+#include "engine/app_fixture.h"
 #include "support/input.h"
-#include "support/scripted_message_box.h"
-#include "support/temp_dir.h"
-#include "support/wait.h"
 
 namespace nimbrel::test {
 namespace {
@@ -78,26 +71,10 @@ class StallingServer {
   std::thread thread_;
 };
 
-class BrowserDownloadsTest : public ::testing::Test {
+class BrowserDownloadsTest : public BrowserOnEngineTest {
  protected:
-  BrowserDownloadsTest() {
-    std::filesystem::create_directories(home / "app");
-    app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache", folder()}, messages), messages,
-                 store, Folders{home / "app", [this] { return home.path(); }}});
-    app->signal_ended().connect([this] { ended = true; });
-    main = &app->Start();
-  }
-  ~BrowserDownloadsTest() override {
-    app.reset();
-    RunPending();
-  }
+  BrowserDownloadsTest() : BrowserOnEngineTest(Setup{.downloads_in_home = true}) {}
 
-  std::string folder() const { return home / "downloads"; }
-  void Open(form1& window, const std::string& url) {
-    window.Combo1.set_text(url);
-    window.cmdgo_Click();
-  }
   bool StatusIs(form1& window, const std::string& text) {
     return WaitUntil([&] { return window.lblStatus.get_text() == text; }, 30s);
   }
@@ -109,14 +86,6 @@ class BrowserDownloadsTest : public ::testing::Test {
     PressCloseBox(GTK_WIDGET(window.gobj()));
     RunPending();
   }
-
-  HttpServer server;
-  TempDir home;
-  ScriptedMessageBox messages;
-  SettingsStore store{home / "config"};
-  std::unique_ptr<Application> app;
-  form1* main = nullptr;
-  bool ended = false;
 };
 
 TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
@@ -127,15 +96,15 @@ TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"report.pdf\"");
     return response;
   });
-  Open(*main, server.Url("/get"));
-  EXPECT_TRUE(StatusIs(*main, "Downloaded report.pdf to " + folder()))
+  Open(*main, "/get");
+  EXPECT_TRUE(StatusIs(*main, "Downloaded report.pdf to " + Downloads()))
       << main->lblStatus.get_text();
-  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"report.pdf"});
+  EXPECT_EQ(FileNames(Downloads()), std::set<std::string>{"report.pdf"});
 }
 
 TEST_F(BrowserDownloadsTest, ClosingTheLastWindowAsksAndNoKeepsTheDownload) {
   StallingServer stalling;
-  Open(*main, stalling.Url());
+  OpenUrl(*main, stalling.Url());
   ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
   messages.Answer(IDNO);
   Close(*main);
@@ -148,16 +117,16 @@ TEST_F(BrowserDownloadsTest, ClosingTheLastWindowAsksAndNoKeepsTheDownload) {
 
 TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
   StallingServer stalling;
-  Open(*main, stalling.Url());
+  OpenUrl(*main, stalling.Url());
   ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
-  ASSERT_FALSE(FileNames(folder()).empty()) << "the partial file is there";
+  ASSERT_FALSE(FileNames(Downloads()).empty()) << "the partial file is there";
   messages.Answer(IDYES);
   Close(*main);
   EXPECT_EQ(messages.texts(),
             std::vector<std::string>{"A download is still running. Quit anyway?"});
   EXPECT_TRUE(app->BrowserWindows().empty());
   EXPECT_TRUE(WaitUntil([&] { return ended; }));
-  EXPECT_TRUE(FileNames(folder()).empty()) << *FileNames(folder()).begin();
+  EXPECT_TRUE(FileNames(Downloads()).empty()) << *FileNames(Downloads()).begin();
 }
 
 }  // namespace

@@ -2,13 +2,10 @@
 // its keys, the browser keys reach the window from the page, typing survives a page that keeps
 // changing its address, the caption follows the page's title, zoom and the side buttons.
 #include <cmath>
-#include <filesystem>
 
-#include "app.h"
-#include "browser/form1.h"
+#include "engine/app_fixture.h"
 #include "engine_fixture.h"
-#include "support/pointer.h"
-#include "support/scripted_message_box.h"
+#include "support/input.h"
 
 namespace nimbrel::test {
 namespace {
@@ -20,21 +17,13 @@ constexpr guint kAlt = GDK_MOD1_MASK;
 const std::string kKeyLog =
     "<script>var keys = []; addEventListener('keydown', e => keys.push(e.key));</script>";
 
-class BrowserKeysTest : public ::testing::Test {
+class BrowserKeysTest : public BrowserOnEngineTest {
  protected:
-  BrowserKeysTest() { std::filesystem::create_directories(home / "app"); }
-  ~BrowserKeysTest() override {
-    app.reset();
-    RunPending();
-  }
+  BrowserKeysTest() : BrowserOnEngineTest(Setup{.start_now = false}) {}
 
-  // Starts the application on `page` and waits until the main window shows it.
+  // Starts the application on the served page at `path` and waits until the main window shows it.
   ::testing::AssertionResult StartOn(const std::string& path, const std::string& title) {
-    store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
-    app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache"}, messages), messages, store,
-                 Folders{home / "app", [this] { return home.path(); }}});
-    main = &app->Start();
+    Start(path);
     return Shows(*main, title);
   }
   void Route(const std::string& path, const std::string& title, const std::string& body = "") {
@@ -42,12 +31,6 @@ class BrowserKeysTest : public ::testing::Test {
                  "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body +
                      "</body></html>");
   }
-  ::testing::AssertionResult Shows(form1& window, const std::string& title) {
-    if (WaitUntil([&] { return window.get_title() == "Nimbrel - " + title; }, kLoadTimeout))
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the caption is \"" << window.get_title() << "\"";
-  }
-
   WebKitWebView* View(form1& window) {
     return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
   }
@@ -63,7 +46,7 @@ class BrowserKeysTest : public ::testing::Test {
   }
   // A click on the page's text, which gives the page the focus.
   void ClickPage() {
-    PressButton(Page(*main), 1, 20, 20);
+    ClickMouse(Page(*main), 20, 20);
     RunPending();
   }
   // Waits until the page has seen exactly these keys, in this order.
@@ -72,13 +55,6 @@ class BrowserKeysTest : public ::testing::Test {
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the page saw " << Script("keys.join()");
   }
-
-  HttpServer server;
-  TempDir home;
-  ScriptedMessageBox messages;
-  SettingsStore store{home / "config"};
-  std::unique_ptr<Application> app;
-  form1* main = nullptr;
 };
 
 TEST_F(BrowserKeysTest, EnterOnThePageNeverSendsTheAddressBox) {
@@ -150,8 +126,7 @@ TEST_F(BrowserKeysTest, BrowserKeysWorkFromThePage) {
   Route("/a.html", "A", kKeyLog);
   Route("/b.html", "B", kKeyLog);
   ASSERT_TRUE(StartOn("/a.html", "A"));
-  main->Combo1.set_text(server.Url("/b.html"));
-  main->cmdgo_Click();
+  Open(*main, "/b.html");
   ASSERT_TRUE(Shows(*main, "B"));
 
   ClickPage();
@@ -175,12 +150,11 @@ TEST_F(BrowserKeysTest, SideButtonsGoBackAndForward) {
   Route("/a.html", "A");
   Route("/b.html", "B");
   ASSERT_TRUE(StartOn("/a.html", "A"));
-  main->Combo1.set_text(server.Url("/b.html"));
-  main->cmdgo_Click();
+  Open(*main, "/b.html");
   ASSERT_TRUE(Shows(*main, "B"));
-  PressButton(Page(*main), 8, 20, 20);
+  ClickMouse(Page(*main), 20, 20, 8);
   EXPECT_TRUE(Shows(*main, "A"));
-  PressButton(Page(*main), 9, 20, 20);
+  ClickMouse(Page(*main), 20, 20, 9);
   EXPECT_TRUE(Shows(*main, "B"));
 }
 
@@ -188,8 +162,7 @@ TEST_F(BrowserKeysTest, EscapeStopsTheLoadFromThePage) {
   Route("/a.html", "A");
   const HeldPage slow(server, "/slow.html", "<title>Slow</title>");
   ASSERT_TRUE(StartOn("/a.html", "A"));
-  main->Combo1.set_text(server.Url("/slow.html"));
-  main->cmdgo_Click();
+  Open(*main, "/slow.html");
   ASSERT_TRUE(WaitUntil(
       [&] { return server.RequestCount("/slow.html") == 1 && main->ProgressBar1.Visible(); },
       kLoadTimeout));

@@ -27,7 +27,8 @@ class PageRequestsOnEngineTest : public BrowserOnEngineTest {
                      body_attributes + ">" + body + "</body></html>");
     return server.Url(path);
   }
-  bool Loaded(form1& window, const std::string& path, const std::string& title) {
+  ::testing::AssertionResult Loaded(form1& window, const std::string& path,
+                                    const std::string& title) {
     Open(window, path);
     return Shows(window, title);
   }

@@ -28,20 +28,6 @@ inline void PressKey(GtkWidget* widget, guint keyval, guint modifiers = 0) {
   g_free(keys);
 }
 
-// Moves the mouse to (x, y) of the widget.
-inline void MoveMouse(GtkWidget* widget, double x, double y) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-  event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-  event->motion.send_event = TRUE;
-  event->motion.time = GDK_CURRENT_TIME;
-  event->motion.x = x;
-  event->motion.y = y;
-  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
 // Clicks a window's close box: the delete event the window manager sends.
 inline void PressCloseBox(GtkWidget* window) {
   GdkEvent* event = gdk_event_new(GDK_DELETE);
@@ -64,40 +50,77 @@ inline GdkWindow* InputWindowOf(GtkWidget* widget) {
   return window;
 }
 
-// Sends one mouse event of `type` (entering, a press or a release) at (x, y) of `window`.
-inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1,
-                      guint modifiers = 0) {
-  static guint32 time = 1;  // later events carry later times, as a double-click needs
+// The time of the next pointer event: later events carry later times, as a double-click needs.
+inline guint32 NextPointerTime() {
+  static guint32 time = 1;
+  return time++;
+}
+
+// Sends one pointer event of `type` at (x, y) of `window` from the mouse: the place and time all
+// pointer events carry, then the fields of its own kind, filled in by `fill`.
+template <class Fill>
+void SendPointer(GdkWindow* window, GdkEventType type, double x, double y, Fill&& fill) {
   GdkDevice* pointer =
       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   GdkEvent* event = gdk_event_new(type);
   int root_x = 0, root_y = 0;
   gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
-  // The fields a crossing and a button event share.
   auto place = [&](auto& fields) {
     fields.window = GDK_WINDOW(g_object_ref(window));
     fields.send_event = TRUE;
-    fields.time = time++;
+    fields.time = NextPointerTime();
     fields.x = x;
     fields.y = y;
     fields.x_root = root_x;
     fields.y_root = root_y;
   };
-  if (type == GDK_ENTER_NOTIFY) {
+  if (type == GDK_ENTER_NOTIFY)
     place(event->crossing);
-    event->crossing.mode = GDK_CROSSING_NORMAL;
-    event->crossing.detail = GDK_NOTIFY_ANCESTOR;
-  } else {
+  else if (type == GDK_MOTION_NOTIFY)
+    place(event->motion);
+  else if (type == GDK_SCROLL)
+    place(event->scroll);
+  else
     place(event->button);
-    event->button.button = button;
-    event->button.state = modifiers;
-    if (type == GDK_BUTTON_RELEASE)
-      event->button.state |= button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
-  }
+  fill(*event);
   gdk_event_set_device(event, pointer);
   gdk_event_set_source_device(event, pointer);
   gtk_main_do_event(event);
   gdk_event_free(event);
+}
+
+// Sends one mouse event of `type` (entering, a press or a release) at (x, y) of `window`.
+inline void SendMouse(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1,
+                      guint modifiers = 0) {
+  SendPointer(window, type, x, y, [&](GdkEvent& event) {
+    if (type == GDK_ENTER_NOTIFY) {
+      event.crossing.mode = GDK_CROSSING_NORMAL;
+      event.crossing.detail = GDK_NOTIFY_ANCESTOR;
+      return;
+    }
+    event.button.button = button;
+    event.button.state = modifiers;
+    // A release comes with its button still down; buttons past the fifth have no mask.
+    if (type == GDK_BUTTON_RELEASE && button <= 5)
+      event.button.state |= GDK_BUTTON1_MASK << (button - 1);
+  });
+}
+
+// Moves the mouse to (x, y) of the widget.
+inline void MoveMouse(GtkWidget* widget, double x, double y) {
+  SendPointer(gtk_widget_get_window(widget), GDK_MOTION_NOTIFY, x, y, [](GdkEvent&) {});
+}
+
+// Turns the wheel (or swipes a touchpad, with GDK_SCROLL_SMOOTH and deltas) at (x, y) of the
+// widget's window, with `modifiers` held.
+inline void Scroll(GtkWidget* widget, GdkScrollDirection direction, guint modifiers = 0,
+                   double delta_x = 0, double delta_y = 0, double x = 5, double y = 5) {
+  SendPointer(gtk_widget_get_window(widget), GDK_SCROLL, x, y, [&](GdkEvent& event) {
+    event.scroll.state = modifiers;
+    event.scroll.direction = direction;
+    event.scroll.delta_x = delta_x;
+    event.scroll.delta_y = delta_y;
+  });
 }
 
 // Presses and releases a mouse button at (x, y) of the widget's window, with `modifiers` held.

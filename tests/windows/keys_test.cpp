@@ -7,7 +7,7 @@
 #include "browser/search.h"
 #include "help/frmhelp.h"
 #include "support/browser_fixture.h"
-#include "support/pointer.h"
+#include "support/input.h"
 
 namespace nimbrel::test {
 namespace {
@@ -358,7 +358,7 @@ TEST_F(WindowKeysTest, ControlsHaveNamesAndRolesAndPicturesLeaveTheFocus) {
     box->grab_focus();
     EngineOf(*main).calls.clear();
     for (Picture* picture : {&main->Image5, &main->Image8, &main->Image3})
-      PressButton(GTK_WIDGET(picture->gobj()), 1);
+      ClickMouse(GTK_WIDGET(picture->gobj()), 5, 5);
     RunPending();
     EXPECT_THAT(EngineOf(*main).calls, ElementsAre("GoBack", "Refresh"));
     EXPECT_TRUE(box->is_focus());
