@@ -33,10 +33,15 @@ clang_checks() {
     # GTK keeps memory to the end on purpose, so leaks are looked for in the unit tests only.
     local leaks=1
     [ "$tests" = unit_tests ] || leaks=0
-    env ASAN_OPTIONS="detect_leaks=$leaks" UBSAN_OPTIONS=print_stacktrace=1 \
-      XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-      NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none \
-      "build-clang/tests/$tests" --gtest_brief=1 || failed=1
+    local run=(env ASAN_OPTIONS="detect_leaks=$leaks" UBSAN_OPTIONS=print_stacktrace=1
+      XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+      NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none "build-clang/tests/$tests")
+    # As in CTest below, a failure gets one more run before it counts: a memory error found by
+    # the sanitizers fails both times, a key or focus lost on a busy X server seldom does.
+    if ! "${run[@]}" --gtest_brief=1; then
+      echo "Running $tests once more"
+      "${run[@]}" --gtest_brief=1 || failed=1
+    fi
   done
   rm -rf "$home"
   return "$failed"

@@ -122,6 +122,9 @@ TEST_F(QuitWithDownloadsTest, YesCancelsTheDownloadsAndCloses) {
   FakeEngine& engine = EngineOf(*main);
   engine.downloads_running = 2;
   messages.Answer(IDYES);
+  // The closed window, and with it its engine, would go once the close has run: the test still
+  // reads what the engine was asked.
+  const auto closed = app->Keep(*main);
   Close(*main);
 
   EXPECT_EQ(messages.texts(),
