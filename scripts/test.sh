@@ -51,8 +51,10 @@ if (($# == 0)); then
   clang_checks || { checks_failed=1; echo "The fuzz or sanitizer checks FAILED (above)." >&2; }
 fi
 
-# A test on the real engine that fails is run once more before it counts as failed: on a loaded
-# machine WebKit now and then drops an input event sent right after a load. Every such retry is
-# in the log ("Test Passed" after a failure), so a flaky test stays visible.
-ctest --test-dir build --output-on-failure -j2 --repeat until-pass:2 "$@"
+# One test at a time: the tests share one X display, and its input focus, clipboard and primary
+# selection belong to the whole display, so a test that copies or pastes would see what another
+# test running beside it had selected. A test that fails is run once more before it counts as
+# failed: on a loaded machine WebKit now and then drops an input event sent right after a load.
+# Every such retry is in the log, so a flaky test stays visible.
+ctest --test-dir build --output-on-failure -j1 --repeat until-pass:2 "$@"
 exit "$checks_failed"
