@@ -7,7 +7,9 @@ scripts/setup.sh
 # Windows and the web engine need a display; none is assumed. Xvfb picks a free display number
 # itself and tells it on a pipe, so runs side by side never take the same one.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+# -noreset: without it the server resets each time its last client leaves, and a program that
+# connects in that moment cannot open the display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do

@@ -20,7 +20,10 @@ namespace nimbrel::test {
 
 class DesktopTest : public ::testing::Test {
  protected:
-  DesktopTest() { std::filesystem::create_directories(folder()); }
+  DesktopTest() {
+    HoldDisplay();
+    std::filesystem::create_directories(folder());
+  }
 
   // Starts the browser with `arguments`, in the test's working folder.
   std::unique_ptr<Program> Launch(const std::vector<std::string>& arguments) {

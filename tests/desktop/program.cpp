@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 #include "support/wait.h"
@@ -124,14 +123,22 @@ std::string Property(Display* display, Window window, Atom name, Atom type) {
   return value;
 }
 
+Display* HeldDisplay() {
+  static Display* const display = XOpenDisplay(nullptr);
+  return display;
+}
+
 }  // namespace
+
+void HoldDisplay() {
+  HeldDisplay();
+}
 
 std::vector<ShownWindow> ShownWindows() {
   std::vector<ShownWindow> shown;
-  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), &XCloseDisplay);
-  if (!display) return shown;
+  Display* const d = HeldDisplay();
+  if (d == nullptr) return shown;
   XSetErrorHandler(&IgnoreXError);
-  Display* d = display.get();
   const Atom leader = XInternAtom(d, "WM_CLIENT_LEADER", False);
   const Atom wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);

@@ -65,4 +65,9 @@ struct ShownWindow {
 };
 std::vector<ShownWindow> ShownWindows();
 
+// Connects the tests to the X display of $DISPLAY, once, and holds the connection to the end:
+// an X server started without -noreset (as xvfb-run starts it) resets whenever its last client
+// leaves, and a browser that connects in that moment cannot open the display.
+void HoldDisplay();
+
 }  // namespace nimbrel::test
