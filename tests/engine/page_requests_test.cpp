@@ -240,6 +240,33 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
   EXPECT_EQ(server.RequestCount("/alive.html"), 3);
 }
 
+TEST_F(PageRequestsOnEngineTest, CrashPageThatEndsTooIsNotShownAgain) {
+  const std::string address = Serve("/alive.html", "Alive", "");
+  ASSERT_TRUE(Loaded(*main, "/alive.html", "Alive"));
+  WebKitWebView* view = ViewOf(*main);
+  webkit_web_view_terminate_web_process(view);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return RunScript(view, "String(!!document.getElementById('reload'))") == "true"; },
+      30s));
+
+  // Its process ends as well, as one that cannot start would: no new attempt, or it would loop.
+  webkit_web_view_terminate_web_process(view);
+  ASSERT_TRUE(
+      WaitUntil([&] { return main->lblStatus.get_text() == "The page stopped working"; }, 30s));
+  RunPending();
+  EXPECT_FALSE(webkit_web_view_is_loading(view));
+  EXPECT_EQ(main->lblStatus.get_text(), "The page stopped working");
+
+  // The user can still bring the page back.
+  ClickMouse(GTK_WIDGET(main->Image3.gobj()), 5, 5);
+  EXPECT_TRUE(Shows(*main, "Alive"));
+  EXPECT_EQ(server.RequestCount("/alive.html"), 2);
+  // And a later crash of that page is shown again.
+  webkit_web_view_terminate_web_process(view);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
+}
+
 TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShowsThePage) {
   HttpsServer secure("<html><head><title>Secure</title></head><body>secret</body></html>");
   const std::string address = secure.Url("/page.html");

@@ -297,7 +297,9 @@ struct PageRequests::Callbacks {
     Guarded([&] {
       PageRequests& requests = Of(self);
       requests.AnswerDialog(false);
-      if (std::exchange(requests.quiet_end_, false)) return;
+      // A page of ours that was loading is gone with the process.
+      requests.own_page_loading_ = false;
+      if (std::exchange(requests.quiet_end_, false) || requests.crash_shown_) return;
       const gchar* uri = webkit_web_view_get_uri(view);
       std::string address = !requests.failed_address_.empty() ? requests.failed_address_
                             : uri != nullptr                  ? uri
@@ -318,7 +320,9 @@ struct PageRequests::Callbacks {
   static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     Guarded([&] {
       PageRequests& requests = Of(self);
-      if (event == WEBKIT_LOAD_COMMITTED) {
+      if (event == WEBKIT_LOAD_STARTED && !requests.own_page_loading_) {
+        requests.crash_shown_ = false;
+      } else if (event == WEBKIT_LOAD_COMMITTED) {
         if (std::exchange(requests.own_page_loading_, false)) return;
         requests.NewPage();
       } else if (event == WEBKIT_LOAD_FINISHED && !requests.own_status_.empty()) {
@@ -362,6 +366,7 @@ void PageRequests::NewPage() {
   dialogs_blocked_ = false;
   AnswerDialog(false);
   failed_address_.clear();
+  crash_shown_ = false;
   action_.clear();
   own_status_.clear();
   if (certificate_ != nullptr) g_clear_object(&certificate_);
@@ -425,6 +430,7 @@ void PageRequests::ShowCrashPage(const std::string& address, bool out_of_memory)
   ShowOwnPage(FilledPage("crashed.html",
                          {{"ADDRESS", Escaped(address)}, {"WHAT", what}, {"RELOAD", action_}}),
               address, what);
+  crash_shown_ = true;
 }
 
 void PageRequests::ShowCertificatePage(const std::string& address, GTlsCertificate* certificate,

@@ -85,6 +85,9 @@ class PageRequests {
   bool closing_ = false;           // TryClose asked, the page has not answered
   std::function<void()> leaving_;  // the step that left a page that showed dialogs
   bool quiet_end_ = false;         // its web process is ended by us: no crash page
+  // The crash page is up and no other load has started since: if its own web process ends
+  // too (memory, a system that cannot start one), it is not shown again, or it would loop.
+  bool crash_shown_ = false;
 
   // One of our pages is shown in place of failed_address_; its button navigates to action_.
   std::string failed_address_;
