@@ -198,6 +198,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void ConnectPageRequests();
   // New Window's steps; returns the window, or null when it could not be made.
   form1* OpenNewWindow();
+  // A window made for a page's pop-up shows as soon as the page's request has been answered.
+  void ShowOnceAnswered();
   void Search();
   // Sets the browser area's height for the current client height; a window too short to show
   // any of it keeps the area as it was.
@@ -249,6 +251,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;
+  bool unloaded_ = false;  // Form_Unload has run: the window is going
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
   // The user typed into the address box since the window last set it, and has neither sent it

@@ -46,10 +46,23 @@ void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
   Try([&] { window = &app_.NewBrowserWindow(&WebBrowser1); });
   Try([&] { Made(window).WebBrowser1.SetRegisterAsBrowser(true); });
   Try([&] { ppDisp = Made(window).WebBrowser1.Object(); });
-  Try([&] { Made(window).show(); });
+  if (window != nullptr) window->ShowOnceAnswered();
   // WebKit goes on with this engine after the handler returns: the window, if it was closed
   // meanwhile, goes only once that is done.
   Glib::signal_idle().connect_once([keep] {});
+}
+
+void form1::ShowOnceAnswered() {
+  // The page that asked for this window waits, stopped, until the request is answered; showing
+  // the window (realizing, mapping and laying out all its controls) is left to the moment after,
+  // so that the page goes on and its pop-up starts loading meanwhile. Nothing runs in between
+  // but the answer, so the window still shows before anything else can happen.
+  Glib::signal_idle().connect_once(
+      [window = weak_from_this()] {
+        const auto shown = window.lock();
+        if (shown && !shown->unloaded_) Try([&] { shown->show(); });
+      },
+      Glib::PRIORITY_HIGH);
 }
 
 void form1::Image7_Click() {

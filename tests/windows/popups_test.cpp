@@ -51,11 +51,25 @@ TEST_F(PopupsTest, AllowedRequestOpensOneFullWindowForThePage) {
   EXPECT_EQ(ppDisp.engine, &popup.WebBrowser1);
   EXPECT_EQ(EngineOf(popup).related(), &main->WebBrowser1);
   EXPECT_TRUE(popup.WebBrowser1.RegisterAsBrowser());
+  // It shows once the request has been answered.
+  RunPending();
   EXPECT_TRUE(popup.get_visible());
   EXPECT_THAT(EngineOf(popup).Navigations(), ElementsAre("http://start/"));
   EXPECT_EQ(popup.AllowPopups, kTrue);
   EXPECT_FALSE(popup.Label5.get_visible());
   EXPECT_EQ(popup.get_transient_for(), nullptr);
+}
+
+TEST_F(PopupsTest, PopupClosedBeforeItShowsNeverShows) {
+  Start();
+  RequestNewWindow(*main);
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+  const auto popup = app->Keep(*app->BrowserWindows()[1]);
+  // Its page closes it at once.
+  EngineOf(*popup).WindowClosing.emit(true);
+  RunPending();
+  EXPECT_FALSE(popup->get_visible());
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
 }
 
 TEST_F(PopupsTest, BlockedRequestOpensNothing) {
