@@ -1,4 +1,7 @@
 // The browser window's lists: the quick favorites list, the history hand-off, and Clear.
+#include <utility>
+#include <vector>
+
 #include "app.h"
 #include "browser/form1.h"
 #include "favorites/list_files.h"
@@ -14,17 +17,28 @@ std::string InApplicationFolder(const Application& app, const std::string& name)
 }  // namespace
 
 void form1::FillQuickFavorites() {
-  // Popping up as a menu, the box would keep a menu item per entry and search them all as each
-  // entry is set: filling it would take time growing with the square of the count (minutes for
-  // a long file). As a list it fills in linear time; the box is never shown, so its look does
-  // not matter. Its style is brought up to date at once, before it fills.
-  Style(Combo2, "quick-list");
-  g_signal_emit_by_name(Combo2.gobj(), "style-updated");
-  ReadItems(InApplicationFolder(app_, kFavoritesFile),
-            [this](const std::string& item) { Try([&] { Combo2.append(DisplayText(item)); }); });
+  bool styled = false;
+  ReadItems(InApplicationFolder(app_, kFavoritesFile), [&](const std::string& item) {
+    if (!std::exchange(styled, true)) {
+      // Popping up as a menu, the box would keep a menu item per entry and search them all as
+      // each entry is set: filling it would take time growing with the square of the count
+      // (minutes for a long file). As a list it fills in linear time; the box is never shown,
+      // so its look does not matter. Its style is brought up to date at once, before it fills
+      // (and only then: it costs a new window half a millisecond).
+      Style(Combo2, "quick-list");
+      g_signal_emit_by_name(Combo2.gobj(), "style-updated");
+    }
+    Try([&] { Combo2.append(DisplayText(item)); });
+  });
 }
 
 void form1::HandOverHistory() {
+  std::vector<std::string> items;
+  ReadItems(InApplicationFolder(app_, "history.txt"),
+            [&](const std::string& item) { items.push_back(item); });
+  // Nothing to propose: the box goes without its completion, which costs a new window as much
+  // as the rest of its start-up lists.
+  if (items.empty()) return;
   if (!history_) {
     history_columns_.add(history_text_);
     history_ = Gtk::ListStore::create(history_columns_);
@@ -35,9 +49,8 @@ void form1::HandOverHistory() {
     completion->set_popup_single_match(true);
     Combo1.set_completion(completion);
   }
-  ReadItems(InApplicationFolder(app_, "history.txt"), [this](const std::string& item) {
+  for (const std::string& item : items)
     Try([&] { (*history_->append())[history_text_] = DisplayText(item); });
-  });
 }
 
 void form1::Label4_Click() {
