@@ -39,13 +39,16 @@ form1& Application::Start(const std::vector<std::string>& addresses) {
 }
 
 void Application::Open(const std::vector<std::string>& addresses) {
-  auto open = [this](const std::optional<std::string>& address) {
-    form1& window = NewBrowserWindow(nullptr, address);
-    window.show();
-    window.present();
-  };
-  if (addresses.empty()) open(std::nullopt);
-  for (const std::string& address : addresses) open(address);
+  if (addresses.empty()) OpenBrowserWindow();
+  for (const std::string& address : addresses) OpenBrowserWindow(address);
+}
+
+form1* Application::OpenBrowserWindow(const std::optional<std::string>& address) {
+  form1* window = nullptr;
+  if (!Try([&] { window = &NewBrowserWindow(nullptr, address); })) return nullptr;
+  Try([&] { window->show(); });
+  Try([&] { window->present(); });
+  return window;
 }
 
 form1& Application::NewBrowserWindow(BrowserEngine* related,

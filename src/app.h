@@ -54,6 +54,9 @@ class Application {
   // Addresses handed over by a later launch of the browser: each opens in a new browser window;
   // with none, one new window opens as New Window makes it.
   void Open(const std::vector<std::string>& addresses);
+  // New Window's steps, each tried in turn: makes a browser window (on `address` instead of the
+  // start-up page, if given), shows it and brings it forward. Null when it could not be made.
+  form1* OpenBrowserWindow(const std::optional<std::string>& address = std::nullopt);
 
   // A new browser window, loaded (its start-up sequence has run) and still hidden. `related`
   // is the engine of the page that asked for it, if any; `address`, one handed to the browser,

@@ -70,11 +70,7 @@ void form1::Image7_Click() {
 }
 
 form1* form1::OpenNewWindow() {
-  form1* window = nullptr;
-  Try([&] { window = &app_.NewBrowserWindow(); });
-  Try([&] { Made(window).show(); });
-  Try([&] { Made(window).present(); });
-  return window;
+  return app_.OpenBrowserWindow();
 }
 
 }  // namespace nimbrel

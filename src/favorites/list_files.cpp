@@ -121,12 +121,6 @@ void SaveListBox(const std::string& Directory, const std::vector<std::string>& t
   ReplaceFile(Directory, content);
 }
 
-void ClearFavorites(std::vector<std::string>& list, const std::string& path) {
-  list.clear();
-  // One `""` line per entry left in the list, and none is left.
-  ReplaceFile(path, {});
-}
-
 std::string DisplayText(const std::string& bytes) {
   gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
   std::string shown = valid;

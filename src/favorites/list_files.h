@@ -37,11 +37,6 @@ void CreateFavoritesFile(const std::string& path);
 // whole, and no temporary file is left, even by a save cut short by a crash.
 void SaveListBox(const std::string& Directory, const std::vector<std::string>& thelist);
 
-// Empties `list` (even when the write then fails), then replaces the favorites file at
-// `path` by one `""` line per entry left in it, i.e. by an empty file. Throws Failure; the
-// previous file then stays whole.
-void ClearFavorites(std::vector<std::string>& list, const std::string& path);
-
 // The entry as a widget can show it: valid UTF-8 unchanged, each byte that is not part of a
 // valid UTF-8 sequence replaced by U+FFFD, and so is a NUL byte, which would cut the text short.
 std::string DisplayText(const std::string& bytes);

@@ -331,31 +331,6 @@ TEST(Writers, CreateFavoritesFileWritesOneEmptyLine) {
   EXPECT_TRUE(Items(dir / "new.fav").empty());
 }
 
-TEST(Writers, ClearFavoritesEmptiesListAndFile) {
-  TempDir dir;
-  dir.Write("favorites.fav", "a\r\nb\r\n");
-  Strings list{"a", "b"};
-  ClearFavorites(list, dir / "favorites.fav");
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(dir.Read("favorites.fav"), "");
-
-  Strings other{"c"};
-  ClearFavorites(other, dir / "created.fav");
-  EXPECT_TRUE(other.empty());
-  ASSERT_TRUE(dir.Exists("created.fav"));
-  EXPECT_EQ(dir.Read("created.fav"), "");
-}
-
-TEST(Writers, ClearFavoritesEmptiesListEvenWhenWriteFails) {
-  TempDir dir;
-  dir.Write("plain", "not a folder");
-  Strings list{"a", "b"};
-  ExpectFailure([&] { ClearFavorites(list, dir / "plain/favorites.fav"); },
-                dir / "plain/favorites.fav", ENOTDIR);
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(dir.Read("plain"), "not a folder");
-}
-
 TEST(Writers, KeepPermissionsOfReplacedFileAndUmaskForNewOne) {
   TempDir dir;
   dir.Write("history.txt", "old\r\n");
@@ -386,11 +361,7 @@ const Writer kWriters[] = {
        SaveListBox(path, {"a", "b"});
      }},
     {"CreateFavoritesFile", [](const std::string& path) { CreateFavoritesFile(path); }},
-    {"ClearFavorites",
-     [](const std::string& path) {
-       Strings list{"a"};
-       ClearFavorites(list, path);
-     }},
+    {"SaveListBox, empty", [](const std::string& path) { SaveListBox(path, {}); }},
 };
 
 TEST(WriterFailures, UnreachableFolderThrowsNamingFileAndLeavesNothing) {
