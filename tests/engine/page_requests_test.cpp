@@ -274,6 +274,13 @@ TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShows
   main->cmdgo_Click();
   ASSERT_TRUE(Shows(*main, address));
   EXPECT_EQ(main->Combo1.get_text(), address);
+  // The caption changes as our page is asked for; what it says is there once it has loaded.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RunScript(ViewOf(*main), "String(!!document.getElementById('continue'))") ==
+               "true";
+      },
+      30s));
   const std::string problems =
       RunScript(ViewOf(*main), "document.getElementById('problems').textContent");
   EXPECT_THAT(problems, ::testing::HasSubstr("does not know"));
