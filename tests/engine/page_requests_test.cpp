@@ -69,55 +69,99 @@ TEST_F(PageRequestsOnEngineTest, WindowCloseClosesAPopupButNotTheMainWindow) {
   EXPECT_FALSE(ended);
 }
 
-// Notifications need the desktop's notification service, which the test session has not: the
-// engine refuses them before asking. The location question goes the same way through the window.
-TEST_F(PageRequestsOnEngineTest, LocationQuestionIsAskedOncePerSite) {
-  // Error 1 is a refusal; with the question allowed the page learns another outcome.
-  const std::string asks =
-      "<div style=\"width:400px;height:400px\" onclick=\"navigator.geolocation."
-      "getCurrentPosition(p => document.title = 'Answer position', e => document.title = "
-      "e.code == 1 ? 'Answer denied' : 'Answer allowed')\"></div>";
-  auto answer = [&](form1& window, const std::string& title) {
-    // A click that comes while a busy machine is still setting up the page's input is lost:
-    // the page is clicked again until it has asked, never once it has.
+// A kind of permission a page asks for when it is clicked: its script sets the page's title to
+// "Answer granted" or "Answer denied", and the question the user gets names the site and `what`.
+struct PermissionCase {
+  const char* kind;
+  const char* request;
+  const char* what;
+};
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+  *out << c.kind;
+}
+
+// WebKit asks about notifications only when the page requests them while handling the user's
+// click or key (transient activation); a request made as the page loads is denied by WebKit
+// itself without any question, as in other browsers, so the page asks from its click handler.
+const PermissionCase kPermissionCases[] = {
+    {"Notifications", "Notification.requestPermission().then(p => document.title = 'Answer ' + p)",
+     "show notifications"},
+    // Error 1 is a refusal; an allowed request without a position source fails otherwise.
+    {"Location",
+     "navigator.geolocation.getCurrentPosition(p => document.title = 'Answer granted', "
+     "e => document.title = e.code == 1 ? 'Answer denied' : 'Answer granted')",
+     "know your location"},
+};
+
+class PermissionQuestionTest : public PageRequestsOnEngineTest,
+                               public ::testing::WithParamInterface<PermissionCase> {
+ protected:
+  // A page of `site` that asks for the permission when its area is clicked.
+  static void ServeAsking(HttpServer& site) {
+    site.Route("/asks.html", "text/html",
+               std::string("<html><head><title>Asking</title></head><body style=\"margin:0\">"
+                           "<div style=\"width:400px;height:400px\" onclick=\"") +
+                   GetParam().request + "\"></div></body></html>");
+  }
+  // Clicks the page until it has its answer, and tells whether it is `title`. A click that
+  // comes while a busy machine is still setting up the page's input is lost: the page is
+  // clicked again until it has asked, never once it has.
+  ::testing::AssertionResult Answered(form1& window, const std::string& title) {
     auto clicked = std::chrono::steady_clock::now();
     ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
-    return WaitUntil(
+    std::string now;
+    WaitUntil(
         [&] {
-          const std::string now = RunScript(ViewOf(window), "document.title");
-          if ((now == "Asking" || now == "Other") &&
-              std::chrono::steady_clock::now() - clicked > 2s) {
+          now = window.get_title().substr(std::string("Nimbrel - ").size());
+          if (now == "Asking" && std::chrono::steady_clock::now() - clicked > 2s) {
             clicked = std::chrono::steady_clock::now();
             ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
           }
-          return now == title || (title == "Answer allowed" && now == "Answer position");
+          return now != "Asking";
         },
         30s);
-  };
-  Serve("/asks.html", "Asking", "style=\"margin:0\"", asks);
+    if (now == title) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page's title is \"" << now << "\"";
+  }
+  std::string Question(const HttpServer& site) const {
+    return "http://127.0.0.1:" + std::to_string(site.port()) + " wants to " + GetParam().what +
+           ". Allow?";
+  }
+};
+
+TEST_P(PermissionQuestionTest, IsAskedOncePerSiteAndTheAnswerReachesThePage) {
+  ServeAsking(server);
   messages.Answer(IDYES);
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
-  ASSERT_TRUE(answer(*main, "Answer allowed")) << RunScript(ViewOf(*main), "document.title");
-  ASSERT_THAT(messages.texts(),
-              ::testing::ElementsAre("http://127.0.0.1:" + std::to_string(server.port()) +
-                                     " wants to know your location. Allow?"));
+  ASSERT_TRUE(Answered(*main, "Answer granted"));
+  ASSERT_THAT(messages.texts(), ::testing::ElementsAre(Question(server)));
+
+  // The same site again, in this window and in a new one: the session's answer holds.
   ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
-  ASSERT_TRUE(answer(*main, "Answer allowed"));
+  EXPECT_TRUE(Answered(*main, "Answer granted"));
+  main->Image7_Click();  // New Window
+  form1& second = *app->BrowserWindows().back();
+  ASSERT_NE(&second, main);
+  ASSERT_TRUE(Loaded(second, "/asks.html", "Asking"));
+  EXPECT_TRUE(Answered(second, "Answer granted"));
   EXPECT_EQ(messages.shown().size(), 1u) << "not asked again";
 
   // Another site (another port) is asked, and No denies.
   HttpServer other;
-  other.Route(
-      "/asks.html", "text/html",
-      "<html><head><title>Other</title></head><body style=\"margin:0\">" + asks + "</body></html>");
+  ServeAsking(other);
   messages.Answer(IDNO);
-  main->Combo1.set_text(other.Url("/asks.html"));
-  main->cmdgo_Click();
-  ASSERT_TRUE(Shows(*main, "Other"));
-  EXPECT_TRUE(answer(*main, "Answer denied"));
-  EXPECT_EQ(messages.shown().size(), 2u);
+  OpenUrl(*main, other.Url("/asks.html"));
+  ASSERT_TRUE(Shows(*main, "Asking"));
+  EXPECT_TRUE(Answered(*main, "Answer denied"));
+  OpenUrl(*main, other.Url("/asks.html?again"));
+  ASSERT_TRUE(Shows(*main, "Asking"));
+  EXPECT_TRUE(Answered(*main, "Answer denied"));
+  EXPECT_THAT(messages.texts(), ::testing::ElementsAre(Question(server), Question(other)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PermissionQuestionTest, ::testing::ValuesIn(kPermissionCases),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   Serve("/target.html", "Target", "");
@@ -233,7 +277,9 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
   ASSERT_TRUE(Shows(*main, address));
   // The caption changes as our page is asked for; its button is there once the page has loaded.
   ASSERT_TRUE(WaitUntil(
-      [&] { return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true"; },
+      [&] {
+        return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true";
+      },
       30s));
   RunScript(ViewOf(*main), "document.getElementById('reload').click()");
   EXPECT_TRUE(Shows(*main, "Alive"));
@@ -263,8 +309,8 @@ TEST_F(PageRequestsOnEngineTest, CrashPageThatEndsTooIsNotShownAgain) {
   EXPECT_EQ(server.RequestCount("/alive.html"), 2);
   // And a later crash of that page is shown again.
   webkit_web_view_terminate_web_process(view);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
+  EXPECT_TRUE(
+      WaitUntil([&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
 }
 
 TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShowsThePage) {
