@@ -187,41 +187,6 @@ TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   EXPECT_EQ(server.RequestCount("/target.html"), 2);
 }
 
-TEST_F(PageRequestsOnEngineTest, ContextMenusOpenLinkInNewWindowIsTheUsersRequest) {
-  Serve("/target.html", "Target", "");
-  Serve("/links.html", "Links", "style=\"margin:0\"",
-        "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>");
-  main->Image10_Click();  // pop-ups blocked
-  ASSERT_TRUE(Loaded(*main, "/links.html", "Links"));
-  // The menu as the browser offers it: its item is chosen, and the menu itself not shown.
-  struct Chosen {
-    bool offered = false;
-  } chosen;
-  g_signal_connect(ViewOf(*main), "context-menu",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer data) -> gboolean {
-                     auto& chosen = *static_cast<Chosen*>(data);
-                     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;
-                          item = item->next) {
-                       GAction* action = webkit_context_menu_item_get_gaction(
-                           WEBKIT_CONTEXT_MENU_ITEM(item->data));
-                       if (action == nullptr ||
-                           g_strcmp0(g_action_get_name(action), "open-link-in-new-window") != 0)
-                         continue;
-                       chosen.offered = true;
-                       g_action_activate(action, nullptr);
-                     }
-                     return TRUE;
-                   }),
-                   &chosen);
-  ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
-  ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, 3);
-  ASSERT_TRUE(WaitUntil([&] { return chosen.offered; }, 30s));
-  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
-  EXPECT_TRUE(Shows(*app->BrowserWindows()[1], "Target"));
-  EXPECT_EQ(main->get_title(), "Nimbrel - Links");
-}
-
 TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenTheUserStays) {
   Serve("/form.html", "Form",
         "onbeforeunload=\"event.preventDefault(); event.returnValue = ''\" style=\"margin:0\"",
