@@ -8,6 +8,7 @@
 #include "engine/engine_fixture.h"
 #include "support/https_server.h"
 #include "support/input.h"
+#include "support/notification_service.h"
 
 namespace nimbrel::test {
 namespace {
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 
 class PageRequestsOnEngineTest : public BrowserOnEngineTest {
  protected:
+  using BrowserOnEngineTest::BrowserOnEngineTest;
   static WebKitWebView* ViewOf(form1& window) {
     return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
   }
@@ -162,6 +164,39 @@ TEST_P(PermissionQuestionTest, IsAskedOncePerSiteAndTheAnswerReachesThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PermissionQuestionTest, ::testing::ValuesIn(kPermissionCases),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+// The desktop of the test: its own session bus with a notification service, there before the
+// browser starts. It stays for the rest of the process, as WebKit keeps the first connection to
+// the service it makes.
+class ShownNotificationTest : public PageRequestsOnEngineTest {
+ protected:
+  ShownNotificationTest() : PageRequestsOnEngineTest(Setup{.start_now = false}) {
+    static NotificationService service;
+    desktop = &service;
+    Start("/start.html");
+  }
+  NotificationService* desktop = nullptr;
+};
+
+// A page allowed to notify is shown the engine's own way: by the desktop's notification
+// service.
+TEST_F(ShownNotificationTest, AnAllowedPagesNotificationReachesTheDesktop) {
+  Serve("/notifies.html", "Asking", "style=\"margin:0\"",
+        "<div style=\"width:400px;height:400px\" onclick=\"Notification.requestPermission()"
+        ".then(p => { const n = new Notification('Hello', {body: 'From the page'}); "
+        "n.onshow = () => document.title = 'Shown'; n.onerror = () => document.title = "
+        "'Not shown'; })\"></div>");
+  const size_t before = desktop->shown().size();
+  messages.Answer(IDYES);
+  ASSERT_TRUE(Loaded(*main, "/notifies.html", "Asking"));
+  ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100);
+  ASSERT_TRUE(WaitUntil([&] { return desktop->shown().size() > before; }, 30s))
+      << main->get_title();
+  EXPECT_EQ(desktop->shown()[before].summary, "Hello");
+  EXPECT_EQ(desktop->shown()[before].body, "From the page");
+  EXPECT_TRUE(Shows(*main, "Shown"));
+  EXPECT_EQ(messages.shown().size(), 1u);
+}
 
 TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   Serve("/target.html", "Target", "");
