@@ -83,8 +83,9 @@ void PrintTo(const PermissionCase& c, std::ostream* out) {
 }
 
 // WebKit asks about notifications only when the page requests them while handling the user's
-// click or key (transient activation); a request made as the page loads is denied by WebKit
-// itself without any question, as in other browsers, so the page asks from its click handler.
+// click or key (transient activation): a request made as the page loads is denied by WebKit
+// itself without any question ("Notification prompting can only be done from a user gesture"
+// in the page's console), so the page asks from its click handler.
 const PermissionCase kPermissionCases[] = {
     {"Notifications", "Notification.requestPermission().then(p => document.title = 'Answer ' + p)",
      "show notifications"},
@@ -107,7 +108,9 @@ class PermissionQuestionTest : public PageRequestsOnEngineTest,
   }
   // Clicks the page until it has its answer, and tells whether it is `title`. A click that
   // comes while a busy machine is still setting up the page's input is lost: the page is
-  // clicked again until it has asked, never once it has.
+  // clicked again until it has asked, never once it has. The answer is read from the caption:
+  // a script the test ran in the page right after the click would take the click's user
+  // activation away, and WebKit would refuse to ask about notifications.
   ::testing::AssertionResult Answered(form1& window, const std::string& title) {
     auto clicked = std::chrono::steady_clock::now();
     ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
