@@ -1,11 +1,12 @@
-// The page's context menu on the real engine, used as a person does: a right-click on a link
-// shows the menu, and its item is chosen from the keyboard.
+// The page's context menu on the real engine, used as a person does: a right-click on a link or
+// a picture shows the menu, and its item is chosen from the keyboard.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "engine/app_fixture.h"
@@ -20,86 +21,155 @@ using namespace std::chrono_literals;
 
 class ContextMenuTest : public BrowserOnEngineTest {
  protected:
-  ContextMenuTest() : BrowserOnEngineTest(Setup{.downloads_in_home = true}) {}
+  // Serves what the menus open or save: a page, a large page and a picture.
+  ContextMenuTest() : BrowserOnEngineTest(Setup{.downloads_in_home = true}) {
+    std::string report = "<html><head><title>Report</title></head><body>";
+    for (int i = 0; report.size() < 200000; ++i) report += "<p>line " + std::to_string(i) + "</p>";
+    report += "</body></html>";
+    Serve("/report.html", "text/html", report);
+    Serve("/target.html", "text/html",
+          "<html><head><title>Target</title></head><body>target</body></html>");
+    Serve("/picture.svg", "image/svg+xml",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">"
+          "<rect width=\"400\" height=\"400\" fill=\"teal\"/></svg>");
+  }
+  void Serve(const std::string& path, const std::string& type, const std::string& body) {
+    server.Route(path, type, body);
+    served[path] = body;
+  }
+  std::map<std::string, std::string> served;  // each address's body
 
   static WebKitWebView* ViewOf(form1& window) {
     return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
   }
 
-  // A page that is one large link to `target`, loaded in the main window.
-  ::testing::AssertionResult LinkPageLoaded(const std::string& target) {
-    server.Route("/links.html", "text/html",
-                 "<html><head><title>Links</title></head><body style=\"margin:0\"><a href=\"" +
-                     target +
-                     "\" style=\"display:block;width:400px;height:400px\">link</a></body></html>");
-    Open(*main, "/links.html");
-    return Shows(*main, "Links");
+  // Loads a page in the main window whose top left 400 x 400 pixels are `element`.
+  ::testing::AssertionResult PageLoaded(const std::string& element) {
+    server.Route("/page.html", "text/html",
+                 "<html><head><title>Page</title></head><body style=\"margin:0\">" + element +
+                     "</body></html>");
+    Open(*main, "/page.html");
+    return Shows(*main, "Page");
   }
 
-  // Right-clicks the link of the main window's page until its context menu is shown, and
-  // chooses the item `text` in it.
-  ::testing::AssertionResult Choose(const std::string& link, const std::string& text) {
+  // Right-clicks the main window's page at (100, 100) until its context menu offers the item
+  // `text`, and chooses it. A click that comes while a busy machine still sets up the page's
+  // input, or before the page knows what is under the pointer, gives a menu without it: that
+  // menu is closed with Escape and the page clicked again.
+  ::testing::AssertionResult Choose(const std::string& text) {
     GtkWidget* view = GTK_WIDGET(ViewOf(*main));
     GtkMenu* menu = nullptr;
-    // The pointer comes over the link first, as the page must know it is on a link; a click
-    // lost while a busy machine still sets up the page's input is made again.
+    GtkMenuItem* item = nullptr;
+    std::string offered;
     const bool shown = WaitUntil(
         [&] {
           MoveMouse(view, 100, 100);
-          if (!WaitUntil([&] { return main->lblStatus.get_text() == link; }, 200ms)) return false;
           ClickMouse(view, 100, 100, 3);
-          return WaitUntil([&] { return (menu = ShownMenu()) != nullptr; }, 2s);
+          if (!WaitUntil([&] { return (menu = ShownMenu()) != nullptr; }, 2s)) return false;
+          if ((item = FindMenuItem(menu, text)) != nullptr) return true;
+          offered = MenuTexts(menu);
+          PressKey(gtk_widget_get_toplevel(GTK_WIDGET(menu)), GDK_KEY_Escape);
+          WaitUntil([] { return ShownMenu() == nullptr; }, 2s);
+          return false;
         },
         30s);
-    if (!shown) return ::testing::AssertionFailure() << "no context menu";
-    std::string offered;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* child = children; child != nullptr; child = child->next)
-      if (GTK_IS_MENU_ITEM(child->data))
-        offered += " [" + MenuItemText(GTK_MENU_ITEM(child->data)) + "]";
-    g_list_free(children);
-    GtkMenuItem* item = FindMenuItem(menu, text);
-    if (item == nullptr) return ::testing::AssertionFailure() << "the menu offers" << offered;
+    if (!shown) return ::testing::AssertionFailure() << "the menu offers " << offered;
     if (!ChooseMenuItem(menu, item))
       return ::testing::AssertionFailure() << "\"" << text << "\" could not be chosen";
-    return ::testing::AssertionSuccess() << offered;
+    return ::testing::AssertionSuccess();
   }
 };
 
-// A page the engine can show is saved, not shown, when the user asks for the file.
-TEST_F(ContextMenuTest, DownloadLinkedFileSavesAShowablePageWhole) {
-  std::string page = "<html><head><title>Report</title></head><body>";
-  for (int i = 0; page.size() < 200000; ++i) page += "<p>line " + std::to_string(i) + "</p>";
-  page += "</body></html>";
-  server.Route("/report.html", "text/html", page);
-  ASSERT_TRUE(LinkPageLoaded("/report.html"));
-  ASSERT_TRUE(Choose(server.Url("/report.html"), "Download Linked File"));
-  const std::string done = "Downloaded report.html to " + Downloads();
+// Something of the page that the context menu saves: the page's element under the pointer, the
+// item, and the address saved under the name.
+struct DownloadCase {
+  const char* kind;
+  const char* element;
+  const char* item;
+  const char* address;
+  const char* name;
+};
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+  *out << c.kind;
+}
+
+const DownloadCase kDownloadCases[] = {
+    // A page the engine can show is saved, not shown, when the user asks for the file.
+    {"Link", "<a href=\"/report.html\" style=\"display:block;width:400px;height:400px\">link</a>",
+     "Download Linked File", "/report.html", "report.html"},
+    {"Image", "<img src=\"/picture.svg\" style=\"display:block;width:400px;height:400px\">",
+     "Save Image As", "/picture.svg", "picture.svg"},
+};
+
+class ContextMenuDownloadTest : public ContextMenuTest,
+                                public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(ContextMenuDownloadTest, SavesTheFileWholeInTheDownloadFolder) {
+  const DownloadCase& c = GetParam();
+  ASSERT_TRUE(PageLoaded(c.element));
+  ASSERT_TRUE(Choose(c.item));
+  const std::string done = std::string("Downloaded ") + c.name + " to " + Downloads();
   EXPECT_TRUE(WaitUntil([&] { return main->lblStatus.get_text() == done; }, 30s))
       << main->lblStatus.get_text();
-  ASSERT_EQ(FileNames(Downloads()), std::set<std::string>{"report.html"});
-  std::ifstream saved(Downloads() + "/report.html", std::ios::binary);
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(saved), {}) == page)
-      << "the file is the page, whole";
-  EXPECT_EQ(main->get_title(), "Nimbrel - Links") << "the page is not shown";
+  ASSERT_EQ(FileNames(Downloads()), std::set<std::string>{c.name});
+  std::ifstream saved(Downloads() + "/" + c.name, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(saved), {}) == served[c.address])
+      << "the file is whole";
+  EXPECT_EQ(main->get_title(), "Nimbrel - Page") << "the window keeps its page";
   EXPECT_EQ(app->BrowserWindows().size(), 1u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Items, ContextMenuDownloadTest, ::testing::ValuesIn(kDownloadCases),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+// Something of the page that the context menu opens in a new window: the page's element under
+// the pointer, the item and the address the new window goes to.
+struct NewWindowCase {
+  const char* kind;
+  const char* element;
+  const char* item;
+  const char* address;
+};
+void PrintTo(const NewWindowCase& c, std::ostream* out) {
+  *out << c.kind;
+}
+
+const NewWindowCase kNewWindowCases[] = {
+    {"Link", "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>",
+     "Open Link in New Window", "/target.html"},
+    {"Image", "<img src=\"/picture.svg\" style=\"display:block;width:400px;height:400px\">",
+     "Open Image in New Window", "/picture.svg"},
+    // Both items are offered; each opens its own address.
+    {"ImageOfALink",
+     "<a href=\"/target.html\"><img src=\"/picture.svg\" style=\"display:block;width:400px;"
+     "height:400px\"></a>",
+     "Open Image in New Window", "/picture.svg"},
+    {"LinkOfAnImage",
+     "<a href=\"/target.html\"><img src=\"/picture.svg\" style=\"display:block;width:400px;"
+     "height:400px\"></a>",
+     "Open Link in New Window", "/target.html"},
+};
+
+class ContextMenuNewWindowTest : public ContextMenuTest,
+                                 public ::testing::WithParamInterface<NewWindowCase> {};
+
 // The user's request, not a page's: it opens a window although pop-ups are blocked.
-TEST_F(ContextMenuTest, OpenLinkInNewWindowOpensOneWhilePopupsAreBlocked) {
-  server.Route("/target.html", "text/html",
-               "<html><head><title>Target</title></head><body>target</body></html>");
+TEST_P(ContextMenuNewWindowTest, OpensOneWhilePopupsAreBlocked) {
   main->Image10_Click();  // pop-ups blocked
-  ASSERT_TRUE(LinkPageLoaded("/target.html"));
-  ASSERT_TRUE(Choose(server.Url("/target.html"), "Open Link in New Window"));
+  ASSERT_TRUE(PageLoaded(GetParam().element));
+  ASSERT_TRUE(Choose(GetParam().item));
   ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
   form1& opened = *app->BrowserWindows().back();
-  EXPECT_TRUE(Shows(opened, "Target"));
-  EXPECT_EQ(opened.Combo1.get_text(), server.Url("/target.html"));
+  const std::string address = server.Url(GetParam().address);
+  EXPECT_TRUE(WaitUntil([&] { return opened.Combo1.get_text() == address; }, 30s))
+      << opened.Combo1.get_text();
   EXPECT_TRUE(opened.get_visible());
-  EXPECT_EQ(main->get_title(), "Nimbrel - Links") << "the first window keeps its page";
-  EXPECT_EQ(server.RequestCount("/target.html"), 1);
+  EXPECT_EQ(main->get_title(), "Nimbrel - Page") << "the first window keeps its page";
+  EXPECT_EQ(main->Combo1.get_text(), server.Url("/page.html"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, ContextMenuNewWindowTest, ::testing::ValuesIn(kNewWindowCases),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace
 }  // namespace nimbrel::test

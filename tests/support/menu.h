@@ -32,6 +32,17 @@ inline std::string MenuItemText(GtkMenuItem* item) {
   return text;
 }
 
+// The texts of the menu's items, each in brackets: "[Copy] [Paste]".
+inline std::string MenuTexts(GtkMenu* menu) {
+  std::string texts;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* child = children; child != nullptr; child = child->next)
+    if (GTK_IS_MENU_ITEM(child->data))
+      texts += (texts.empty() ? "[" : " [") + MenuItemText(GTK_MENU_ITEM(child->data)) + "]";
+  g_list_free(children);
+  return texts;
+}
+
 // The shown item of `menu` whose text is `text`, or null.
 inline GtkMenuItem* FindMenuItem(GtkMenu* menu, const std::string& text) {
   GtkMenuItem* found = nullptr;
