@@ -80,78 +80,62 @@ class ContextMenuTest : public BrowserOnEngineTest {
   }
 };
 
-// Something of the page that the context menu saves: the page's element under the pointer, the
-// item, and the address saved under the name.
-struct DownloadCase {
+// What the page shows under the pointer.
+constexpr const char* kReportLink =
+    "<a href=\"/report.html\" style=\"display:block;width:400px;height:400px\">link</a>";
+constexpr const char* kTargetLink =
+    "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>";
+constexpr const char* kPicture =
+    "<img src=\"/picture.svg\" style=\"display:block;width:400px;height:400px\">";
+constexpr const char* kLinkedPicture =
+    "<a href=\"/target.html\"><img src=\"/picture.svg\" "
+    "style=\"display:block;width:400px;height:400px\"></a>";
+
+// An item of the context menu on the page's `element`, and the address it saves (under the
+// name `saved_as`) or opens in a new window.
+struct MenuCase {
   const char* kind;
   const char* element;
   const char* item;
   const char* address;
-  const char* name;
+  const char* saved_as = "";
 };
-void PrintTo(const DownloadCase& c, std::ostream* out) {
+void PrintTo(const MenuCase& c, std::ostream* out) {
   *out << c.kind;
 }
 
-const DownloadCase kDownloadCases[] = {
-    // A page the engine can show is saved, not shown, when the user asks for the file.
-    {"Link", "<a href=\"/report.html\" style=\"display:block;width:400px;height:400px\">link</a>",
-     "Download Linked File", "/report.html", "report.html"},
-    {"Image", "<img src=\"/picture.svg\" style=\"display:block;width:400px;height:400px\">",
-     "Save Image As", "/picture.svg", "picture.svg"},
-};
+class ContextMenuItemTest : public ContextMenuTest,
+                            public ::testing::WithParamInterface<MenuCase> {};
+std::string CaseName(const ::testing::TestParamInfo<MenuCase>& info) {
+  return info.param.kind;
+}
 
-class ContextMenuDownloadTest : public ContextMenuTest,
-                                public ::testing::WithParamInterface<DownloadCase> {};
+using ContextMenuDownloadTest = ContextMenuItemTest;
 
 TEST_P(ContextMenuDownloadTest, SavesTheFileWholeInTheDownloadFolder) {
-  const DownloadCase& c = GetParam();
+  const MenuCase& c = GetParam();
   ASSERT_TRUE(PageLoaded(c.element));
   ASSERT_TRUE(Choose(c.item));
-  const std::string done = std::string("Downloaded ") + c.name + " to " + Downloads();
+  const std::string done = std::string("Downloaded ") + c.saved_as + " to " + Downloads();
   EXPECT_TRUE(WaitUntil([&] { return main->lblStatus.get_text() == done; }, 30s))
       << main->lblStatus.get_text();
-  ASSERT_EQ(FileNames(Downloads()), std::set<std::string>{c.name});
-  std::ifstream saved(Downloads() + "/" + c.name, std::ios::binary);
+  ASSERT_EQ(FileNames(Downloads()), std::set<std::string>{c.saved_as});
+  std::ifstream saved(Downloads() + "/" + c.saved_as, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(saved), {}) == served[c.address])
       << "the file is whole";
   EXPECT_EQ(main->get_title(), "Nimbrel - Page") << "the window keeps its page";
   EXPECT_EQ(app->BrowserWindows().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ContextMenuDownloadTest, ::testing::ValuesIn(kDownloadCases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    Items, ContextMenuDownloadTest,
+    ::testing::Values(
+        // A page the engine can show is saved, not shown, when the user asks for the file.
+        MenuCase{"Link", kReportLink, "Download Linked File", "/report.html", "report.html"},
+        MenuCase{"Image", kPicture, "Save Image As", "/picture.svg", "picture.svg"}),
+    CaseName);
 
-// Something of the page that the context menu opens in a new window: the page's element under
-// the pointer, the item and the address the new window goes to.
-struct NewWindowCase {
-  const char* kind;
-  const char* element;
-  const char* item;
-  const char* address;
-};
-void PrintTo(const NewWindowCase& c, std::ostream* out) {
-  *out << c.kind;
-}
-
-const NewWindowCase kNewWindowCases[] = {
-    {"Link", "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>",
-     "Open Link in New Window", "/target.html"},
-    {"Image", "<img src=\"/picture.svg\" style=\"display:block;width:400px;height:400px\">",
-     "Open Image in New Window", "/picture.svg"},
-    // Both items are offered; each opens its own address.
-    {"ImageOfALink",
-     "<a href=\"/target.html\"><img src=\"/picture.svg\" style=\"display:block;width:400px;"
-     "height:400px\"></a>",
-     "Open Image in New Window", "/picture.svg"},
-    {"LinkOfAnImage",
-     "<a href=\"/target.html\"><img src=\"/picture.svg\" style=\"display:block;width:400px;"
-     "height:400px\"></a>",
-     "Open Link in New Window", "/target.html"},
-};
-
-class ContextMenuNewWindowTest : public ContextMenuTest,
-                                 public ::testing::WithParamInterface<NewWindowCase> {};
+using ContextMenuNewWindowTest = ContextMenuItemTest;
 
 // The user's request, not a page's: it opens a window although pop-ups are blocked.
 TEST_P(ContextMenuNewWindowTest, OpensOneWhilePopupsAreBlocked) {
@@ -168,8 +152,15 @@ TEST_P(ContextMenuNewWindowTest, OpensOneWhilePopupsAreBlocked) {
   EXPECT_EQ(main->Combo1.get_text(), server.Url("/page.html"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ContextMenuNewWindowTest, ::testing::ValuesIn(kNewWindowCases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    Items, ContextMenuNewWindowTest,
+    ::testing::Values(
+        MenuCase{"Link", kTargetLink, "Open Link in New Window", "/target.html"},
+        MenuCase{"Image", kPicture, "Open Image in New Window", "/picture.svg"},
+        // On a linked picture both are offered, each with its own address.
+        MenuCase{"ImageOfALink", kLinkedPicture, "Open Image in New Window", "/picture.svg"},
+        MenuCase{"LinkOfAnImage", kLinkedPicture, "Open Link in New Window", "/target.html"}),
+    CaseName);
 
 }  // namespace
 }  // namespace nimbrel::test

@@ -359,7 +359,7 @@ PageRequests::PageRequests(BrowserEngine& engine, WebKitWebView* view)
   Connect("close", G_CALLBACK(Callbacks::Close));
   // A page allowed to notify is shown by WebKit's own "show-notification" handler, left
   // connected: it hands the notification to the desktop's notification service and tells the
-  // page when it is shown, clicked or closed. Without such a service it is dropped quietly.
+  // page it was shown. Without such a service it is dropped quietly.
   Connect("permission-request", G_CALLBACK(Callbacks::Permission));
   Connect("decide-policy", G_CALLBACK(Callbacks::DecidePolicy));
   Connect("context-menu", G_CALLBACK(Callbacks::ContextMenu));
