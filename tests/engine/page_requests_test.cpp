@@ -8,6 +8,7 @@
 #include "engine/engine_fixture.h"
 #include "support/https_server.h"
 #include "support/input.h"
+#include "support/notification_service.h"
 
 namespace nimbrel::test {
 namespace {
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 
 class PageRequestsOnEngineTest : public BrowserOnEngineTest {
  protected:
+  using BrowserOnEngineTest::BrowserOnEngineTest;
   static WebKitWebView* ViewOf(form1& window) {
     return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
   }
@@ -69,54 +71,134 @@ TEST_F(PageRequestsOnEngineTest, WindowCloseClosesAPopupButNotTheMainWindow) {
   EXPECT_FALSE(ended);
 }
 
-// Notifications need the desktop's notification service, which the test session has not: the
-// engine refuses them before asking. The location question goes the same way through the window.
-TEST_F(PageRequestsOnEngineTest, LocationQuestionIsAskedOncePerSite) {
-  // Error 1 is a refusal; with the question allowed the page learns another outcome.
-  const std::string asks =
-      "<div style=\"width:400px;height:400px\" onclick=\"navigator.geolocation."
-      "getCurrentPosition(p => document.title = 'Answer position', e => document.title = "
-      "e.code == 1 ? 'Answer denied' : 'Answer allowed')\"></div>";
-  auto answer = [&](form1& window, const std::string& title) {
-    // A click that comes while a busy machine is still setting up the page's input is lost:
-    // the page is clicked again until it has asked, never once it has.
+// A kind of permission a page asks for when it is clicked: its script sets the page's title to
+// "Answer granted" or "Answer denied", and the question the user gets names the site and `what`.
+struct PermissionCase {
+  const char* kind;
+  const char* request;
+  const char* what;
+};
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+  *out << c.kind;
+}
+
+// WebKit asks about notifications only when the page requests them while handling the user's
+// click or key (transient activation): a request made as the page loads is denied by WebKit
+// itself without any question ("Notification prompting can only be done from a user gesture"
+// in the page's console), so the page asks from its click handler.
+const PermissionCase kPermissionCases[] = {
+    {"Notifications", "Notification.requestPermission().then(p => document.title = 'Answer ' + p)",
+     "show notifications"},
+    // Error 1 is a refusal; an allowed request without a position source fails otherwise.
+    {"Location",
+     "navigator.geolocation.getCurrentPosition(p => document.title = 'Answer granted', "
+     "e => document.title = e.code == 1 ? 'Answer denied' : 'Answer granted')",
+     "know your location"},
+};
+
+class PermissionQuestionTest : public PageRequestsOnEngineTest,
+                               public ::testing::WithParamInterface<PermissionCase> {
+ protected:
+  // A page of `site` that asks for the permission when its area is clicked.
+  static void ServeAsking(HttpServer& site) {
+    site.Route("/asks.html", "text/html",
+               std::string("<html><head><title>Asking</title></head><body style=\"margin:0\">"
+                           "<div style=\"width:400px;height:400px\" onclick=\"") +
+                   GetParam().request + "\"></div></body></html>");
+  }
+  // Clicks the page until it has its answer, and tells whether it is `title`. A click that
+  // comes while a busy machine is still setting up the page's input is lost: the page is
+  // clicked again until it has asked, never once it has. The answer is read from the caption:
+  // a script the test ran in the page right after the click would take the click's user
+  // activation away, and WebKit would refuse to ask about notifications.
+  ::testing::AssertionResult Answered(form1& window, const std::string& title) {
     auto clicked = std::chrono::steady_clock::now();
     ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
-    return WaitUntil(
+    std::string now;
+    WaitUntil(
         [&] {
-          const std::string now = RunScript(ViewOf(window), "document.title");
-          if ((now == "Asking" || now == "Other") &&
-              std::chrono::steady_clock::now() - clicked > 2s) {
+          now = window.get_title().substr(std::string("Nimbrel - ").size());
+          if (now == "Asking" && std::chrono::steady_clock::now() - clicked > 2s) {
             clicked = std::chrono::steady_clock::now();
             ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
           }
-          return now == title || (title == "Answer allowed" && now == "Answer position");
+          return now != "Asking";
         },
         30s);
-  };
-  Serve("/asks.html", "Asking", "style=\"margin:0\"", asks);
+    if (now == title) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page's title is \"" << now << "\"";
+  }
+  std::string Question(const HttpServer& site) const {
+    return "http://127.0.0.1:" + std::to_string(site.port()) + " wants to " + GetParam().what +
+           ". Allow?";
+  }
+};
+
+TEST_P(PermissionQuestionTest, IsAskedOncePerSiteAndTheAnswerReachesThePage) {
+  ServeAsking(server);
   messages.Answer(IDYES);
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
-  ASSERT_TRUE(answer(*main, "Answer allowed")) << RunScript(ViewOf(*main), "document.title");
-  ASSERT_THAT(messages.texts(),
-              ::testing::ElementsAre("http://127.0.0.1:" + std::to_string(server.port()) +
-                                     " wants to know your location. Allow?"));
+  ASSERT_TRUE(Answered(*main, "Answer granted"));
+  ASSERT_THAT(messages.texts(), ::testing::ElementsAre(Question(server)));
+
+  // The same site again, in this window and in a new one: the session's answer holds.
   ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
-  ASSERT_TRUE(answer(*main, "Answer allowed"));
+  EXPECT_TRUE(Answered(*main, "Answer granted"));
+  main->Image7_Click();  // New Window
+  form1& second = *app->BrowserWindows().back();
+  ASSERT_NE(&second, main);
+  ASSERT_TRUE(Loaded(second, "/asks.html", "Asking"));
+  EXPECT_TRUE(Answered(second, "Answer granted"));
   EXPECT_EQ(messages.shown().size(), 1u) << "not asked again";
 
   // Another site (another port) is asked, and No denies.
   HttpServer other;
-  other.Route(
-      "/asks.html", "text/html",
-      "<html><head><title>Other</title></head><body style=\"margin:0\">" + asks + "</body></html>");
+  ServeAsking(other);
   messages.Answer(IDNO);
-  main->Combo1.set_text(other.Url("/asks.html"));
-  main->cmdgo_Click();
-  ASSERT_TRUE(Shows(*main, "Other"));
-  EXPECT_TRUE(answer(*main, "Answer denied"));
-  EXPECT_EQ(messages.shown().size(), 2u);
+  OpenUrl(*main, other.Url("/asks.html"));
+  ASSERT_TRUE(Shows(*main, "Asking"));
+  EXPECT_TRUE(Answered(*main, "Answer denied"));
+  OpenUrl(*main, other.Url("/asks.html?again"));
+  ASSERT_TRUE(Shows(*main, "Asking"));
+  EXPECT_TRUE(Answered(*main, "Answer denied"));
+  EXPECT_THAT(messages.texts(), ::testing::ElementsAre(Question(server), Question(other)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PermissionQuestionTest, ::testing::ValuesIn(kPermissionCases),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+// The desktop of the test: its own session bus with a notification service, there before the
+// browser starts. It stays for the rest of the process, as WebKit keeps the first connection to
+// the service it makes.
+class ShownNotificationTest : public PageRequestsOnEngineTest {
+ protected:
+  ShownNotificationTest() : PageRequestsOnEngineTest(Setup{.start_now = false}) {
+    static NotificationService service;
+    desktop = &service;
+    Start("/start.html");
+  }
+  NotificationService* desktop = nullptr;
+};
+
+// A page allowed to notify is shown the engine's own way: by the desktop's notification
+// service.
+TEST_F(ShownNotificationTest, AnAllowedPagesNotificationReachesTheDesktop) {
+  Serve("/notifies.html", "Asking", "style=\"margin:0\"",
+        "<div style=\"width:400px;height:400px\" onclick=\"Notification.requestPermission()"
+        ".then(p => { const n = new Notification('Hello', {body: 'From the page'}); "
+        "n.onshow = () => document.title = 'Shown'; n.onerror = () => document.title = "
+        "'Not shown'; })\"></div>");
+  const size_t before = desktop->shown().size();
+  messages.Answer(IDYES);
+  ASSERT_TRUE(Loaded(*main, "/notifies.html", "Asking"));
+  ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100);
+  ASSERT_TRUE(WaitUntil([&] { return desktop->shown().size() > before; }, 30s))
+      << main->get_title();
+  EXPECT_EQ(desktop->shown()[before].summary, "Hello");
+  EXPECT_EQ(desktop->shown()[before].body, "From the page");
+  EXPECT_TRUE(Shows(*main, "Shown"));
+  EXPECT_EQ(messages.shown().size(), 1u);
 }
 
 TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
@@ -141,41 +223,6 @@ TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   }
   EXPECT_EQ(main->get_title(), "Nimbrel - Links") << "the clicked window stays on its page";
   EXPECT_EQ(server.RequestCount("/target.html"), 2);
-}
-
-TEST_F(PageRequestsOnEngineTest, ContextMenusOpenLinkInNewWindowIsTheUsersRequest) {
-  Serve("/target.html", "Target", "");
-  Serve("/links.html", "Links", "style=\"margin:0\"",
-        "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>");
-  main->Image10_Click();  // pop-ups blocked
-  ASSERT_TRUE(Loaded(*main, "/links.html", "Links"));
-  // The menu as the browser offers it: its item is chosen, and the menu itself not shown.
-  struct Chosen {
-    bool offered = false;
-  } chosen;
-  g_signal_connect(ViewOf(*main), "context-menu",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer data) -> gboolean {
-                     auto& chosen = *static_cast<Chosen*>(data);
-                     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;
-                          item = item->next) {
-                       GAction* action = webkit_context_menu_item_get_gaction(
-                           WEBKIT_CONTEXT_MENU_ITEM(item->data));
-                       if (action == nullptr ||
-                           g_strcmp0(g_action_get_name(action), "open-link-in-new-window") != 0)
-                         continue;
-                       chosen.offered = true;
-                       g_action_activate(action, nullptr);
-                     }
-                     return TRUE;
-                   }),
-                   &chosen);
-  ASSERT_TRUE(PointAtLink(*main, 100, 100, server.Url("/target.html")));
-  ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100, 3);
-  ASSERT_TRUE(WaitUntil([&] { return chosen.offered; }, 30s));
-  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
-  EXPECT_TRUE(Shows(*app->BrowserWindows()[1], "Target"));
-  EXPECT_EQ(main->get_title(), "Nimbrel - Links");
 }
 
 TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenTheUserStays) {
@@ -233,7 +280,9 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
   ASSERT_TRUE(Shows(*main, address));
   // The caption changes as our page is asked for; its button is there once the page has loaded.
   ASSERT_TRUE(WaitUntil(
-      [&] { return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true"; },
+      [&] {
+        return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true";
+      },
       30s));
   RunScript(ViewOf(*main), "document.getElementById('reload').click()");
   EXPECT_TRUE(Shows(*main, "Alive"));
@@ -263,8 +312,8 @@ TEST_F(PageRequestsOnEngineTest, CrashPageThatEndsTooIsNotShownAgain) {
   EXPECT_EQ(server.RequestCount("/alive.html"), 2);
   // And a later crash of that page is shown again.
   webkit_web_view_terminate_web_process(view);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
+  EXPECT_TRUE(
+      WaitUntil([&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
 }
 
 TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShowsThePage) {

@@ -205,47 +205,67 @@ struct PageRequests::Callbacks {
     return handled;
   }
 
-  // The link a context menu was opened on, for its "Open Link in New Window".
+  // The address a context menu item opens in a new window.
   struct MenuLink {
     std::weak_ptr<int> alive;
     PageRequests* requests;
     std::string address;
   };
 
-  static void OpenLinkInNewWindow(GSimpleAction*, GVariant*, gpointer data) {
+  static void OpenInNewWindow(GSimpleAction*, GVariant*, gpointer data) {
     const auto& link = *static_cast<MenuLink*>(data);
     Later(link.alive, [requests = link.requests, address = link.address] {
       requests->engine_.NewWindowForLink(address);
     });
   }
 
-  // The menu's own "Open Link in New Window" would be a page's request, refused while pop-ups
-  // are blocked; ours is the user's.
+  // The menu's own items that open something in a new window would be the page's requests,
+  // refused while pop-ups are blocked; ours are the user's.
   static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                               WebKitHitTestResult* hit, gpointer self) {
     Guarded([&] {
-      if (!webkit_hit_test_result_context_is_link(hit)) return;
-      const gchar* uri = webkit_hit_test_result_get_link_uri(hit);
-      if (uri == nullptr) return;
-      GList* items = webkit_context_menu_get_items(menu);
-      for (GList* node = items; node != nullptr; node = node->next) {
+      const struct {
+        WebKitContextMenuAction stock;
+        const gchar* (*address)(WebKitHitTestResult*);
+        const char* name;
+        const char* label;
+      } ours[] = {
+          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, webkit_hit_test_result_get_link_uri,
+           "open-link-in-new-window", "Open Link in New _Window"},
+          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+           webkit_hit_test_result_get_image_uri, "open-image-in-new-window",
+           "Open _Image in New Window"},
+          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+           webkit_hit_test_result_get_media_uri, "open-video-in-new-window",
+           "Open _Video in New Window"},
+          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
+           webkit_hit_test_result_get_media_uri, "open-audio-in-new-window",
+           "Open _Audio in New Window"},
+      };
+      // Found first, replaced after: the menu's list changes as items go in and out.
+      std::vector<std::pair<WebKitContextMenuItem*, WebKitContextMenuItem*>> replaced;
+      for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
-        if (webkit_context_menu_item_get_stock_action(item) !=
-            WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
-          continue;
-        GSimpleAction* action = g_simple_action_new("open-link-in-new-window", nullptr);
-        g_signal_connect_data(
-            action, "activate", G_CALLBACK(OpenLinkInNewWindow),
-            new MenuLink{Of(self).alive_, &Of(self), uri},
-            [](gpointer data, GClosure*) { delete static_cast<MenuLink*>(data); }, GConnectFlags{});
-        const int position = g_list_position(items, node);
-        webkit_context_menu_insert(menu,
-                                   webkit_context_menu_item_new_from_gaction(
-                                       G_ACTION(action), "Open Link in New _Window", nullptr),
-                                   position);
-        g_object_unref(action);
-        webkit_context_menu_remove(menu, item);
-        return;
+        for (const auto& kind : ours) {
+          if (webkit_context_menu_item_get_stock_action(item) != kind.stock) continue;
+          const gchar* address = kind.address(hit);
+          if (address == nullptr) break;
+          GSimpleAction* action = g_simple_action_new(kind.name, nullptr);
+          g_signal_connect_data(
+              action, "activate", G_CALLBACK(OpenInNewWindow),
+              new MenuLink{Of(self).alive_, &Of(self), address},
+              [](gpointer data, GClosure*) { delete static_cast<MenuLink*>(data); },
+              GConnectFlags{});
+          replaced.emplace_back(item, webkit_context_menu_item_new_from_gaction(
+                                          G_ACTION(action), kind.label, nullptr));
+          g_object_unref(action);
+          break;
+        }
+      }
+      for (const auto& [old_item, new_item] : replaced) {
+        const int position = g_list_index(webkit_context_menu_get_items(menu), old_item);
+        webkit_context_menu_insert(menu, new_item, position);
+        webkit_context_menu_remove(menu, old_item);
       }
     });
     return FALSE;
@@ -337,6 +357,9 @@ PageRequests::PageRequests(BrowserEngine& engine, WebKitWebView* view)
     : engine_(engine), view_(view) {
   Connect("create", G_CALLBACK(Callbacks::Create));
   Connect("close", G_CALLBACK(Callbacks::Close));
+  // A page allowed to notify is shown by WebKit's own "show-notification" handler, left
+  // connected: it hands the notification to the desktop's notification service and tells the
+  // page it was shown. Without such a service it is dropped quietly.
   Connect("permission-request", G_CALLBACK(Callbacks::Permission));
   Connect("decide-policy", G_CALLBACK(Callbacks::DecidePolicy));
   Connect("context-menu", G_CALLBACK(Callbacks::ContextMenu));
