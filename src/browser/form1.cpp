@@ -97,16 +97,20 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   move(Px(kRestored.left), Px(kRestored.top));
   Style(*this, "classic");
 
-  frame_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
-  frame_.set_shadow_type(Gtk::SHADOW_NONE);
-  frame_.add(client_);
-  add(frame_);
+  add(client_);
 
   StyleControls();
   BuildControls();
   ConnectHandlers();
   ConnectKeyboard();
   DescribeControls();
+  // The controls are laid out at once for the restored window's size, so that the first size
+  // the window reports changes none of them. A browser area that changed size right after it
+  // is first shown would make the engine wait for its page to follow, while a new window's page
+  // starts loading.
+  client_width_px_ = Px(kRestored.width);
+  client_height_px_ = Px(kRestored.height);
+  Form_Resize();
 }
 
 form1::~form1() = default;
@@ -144,7 +148,7 @@ void form1::BuildControls() {
   WebBrowser1.SetWidth(area.width);
   WebBrowser1.SetHeight(area.height);
 
-  frame_.show_all();
+  client_.show_all();
   for (const ControlRow& row : Controls())
     if (!row.shown) row.control(*this).hide();
 }

@@ -240,14 +240,12 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
   Application& app_;
   std::unique_ptr<BrowserEngine> engine_;
-  // The client area. It scrolls nothing; it only keeps the controls' sizes from setting the
-  // window's minimum size.
-  Gtk::ScrolledWindow frame_;
   // The addresses the address box proposes as the user types (the history file's items).
   Gtk::TreeModelColumnRecord history_columns_;
   Gtk::TreeModelColumn<Glib::ustring> history_text_;
   Glib::RefPtr<Gtk::ListStore> history_;
-  Gtk::Fixed client_;
+  // The client area: it only clips the controls, whose sizes never set the window's minimum.
+  ClipArea client_;
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;

@@ -49,9 +49,6 @@ void form1::ConnectKeyboard() {
   signal_set_focus().connect([this](Gtk::Widget* focus) {
     if (focus != &Combo1) address_typed_ = false;
   });
-
-  // The client area only clips the controls; it never scrolls.
-  HoldStill(frame_);
 }
 
 bool form1::OnKeyPress(GdkEventKey* key) {

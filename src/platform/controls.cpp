@@ -5,7 +5,6 @@
 #include <gtkmm/button.h>
 
 #include <algorithm>
-
 #include <map>
 #include <utility>
 
@@ -70,6 +69,16 @@ std::vector<std::string> Items(Gtk::ComboBoxText& box) {
 
 void Style(Gtk::Widget& widget, const char* style_class) {
   widget.get_style_context()->add_class(style_class);
+}
+
+void ClipArea::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Fixed::get_preferred_width_vfunc(minimum, natural);
+  minimum = 0;
+}
+
+void ClipArea::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  Gtk::Fixed::get_preferred_height_vfunc(minimum, natural);
+  minimum = 0;
 }
 
 void HoldStill(Gtk::ScrolledWindow& frame) {
@@ -167,9 +176,8 @@ void Picture::Draw() {
   const int scale = get_scale_factor() >= 2 ? 2 : 1;
   const std::string artwork = scale == 2 ? AtTwice(artwork_) : artwork_;
   const bool stretched = drawn_ == Drawn::Stretched && drawn_width_ > 0 && drawn_height_ > 0;
-  Glib::RefPtr<Gdk::Pixbuf> pixels = stretched
-                                         ? Decoded(artwork, drawn_width_ * scale, drawn_height_ * scale)
-                                         : Decoded(artwork);
+  Glib::RefPtr<Gdk::Pixbuf> pixels =
+      stretched ? Decoded(artwork, drawn_width_ * scale, drawn_height_ * scale) : Decoded(artwork);
   if (scale == 1) {
     image_.set(pixels);
     return;

@@ -7,9 +7,9 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 #include <sigc++/connection.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <initializer_list>
 #include <optional>
@@ -66,6 +66,15 @@ std::vector<std::string> Items(Gtk::ComboBoxText& box);
 
 // Adds a style class of the browser's stylesheet to a widget.
 void Style(Gtk::Widget& widget, const char* style_class);
+
+// A container of controls at fixed places that asks for no minimum size: the window around it
+// may be made smaller than what it holds, which it then only clips. (A scrolled window would do
+// as much at the cost of a viewport, which keeps an offscreen copy of all it shows.)
+class ClipArea : public Gtk::Fixed {
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+};
 
 // Keeps a scrolled window that only clips what it holds from ever scrolling: the wheel, a
 // touchpad swipe and keys do not move its content, which stays at its top left.
