@@ -47,7 +47,8 @@ class DownloadsTest : public EngineTest {
 
   // Navigates to `url` and waits for the download's end; its last news.
   DownloadNews Download(ShownEngine& shown, const std::string& url) {
-    return Download(shown, [&] { shown.engine->Navigate(url); }, url);
+    return Download(
+        shown, [&] { shown.engine->Navigate(url); }, url);
   }
   // Starts a download by `start` and waits for its end; its last news.
   DownloadNews Download(ShownEngine& shown, const std::function<void()>& start,
@@ -187,6 +188,26 @@ TEST_F(DownloadsTest, TheFileIsFetchedWithThePagesCookiesAndReferer) {
   EXPECT_EQ(ours.Header("accept-encoding"), "");
 }
 
+// A download WebKit starts by itself, not from a response (a link's download attribute, the
+// context menu's items), is fetched by us as well, and WebKit's own leaves nothing behind.
+TEST_F(DownloadsTest, ALinkWithADownloadAttributeLandsWhole) {
+  const std::string text = "plain text the engine could show";
+  File("/notes.txt", "text/plain", text);
+  const std::string page =
+      Page("/links.html", "Links", "<a id='save' href='/notes.txt' download='saved.txt'>save</a>");
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, page, "Links"));
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('save').click()"); },
+      server.Url("/notes.txt"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_EQ(news.name, "saved.txt");
+  EXPECT_EQ(profile.Read("downloads/saved.txt"), text);
+  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"saved.txt"});
+  // WebKit's request, dropped once the name is known, then ours.
+  EXPECT_EQ(server.RequestCount("/notes.txt"), 2);
+}
+
 // A file behind a password the user gave WebKit: our request, without it, is refused, and
 // WebKit's own download of the address takes over.
 TEST_F(DownloadsTest, AFileBehindAPasswordIsLeftToWebKit) {
@@ -205,16 +226,16 @@ TEST_F(DownloadsTest, AFileBehindAPasswordIsLeftToWebKit) {
   });
   auto shown = Show();
   // The user answers the engine's password question.
-  g_signal_connect(shown->view(), "authenticate",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request,
-                                  gpointer) -> gboolean {
-                     WebKitCredential* credential = webkit_credential_new(
-                         "user", "pass", WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-                     webkit_authentication_request_authenticate(request, credential);
-                     webkit_credential_free(credential);
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      shown->view(), "authenticate",
+      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) -> gboolean {
+        WebKitCredential* credential =
+            webkit_credential_new("user", "pass", WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+        webkit_authentication_request_authenticate(request, credential);
+        webkit_credential_free(credential);
+        return TRUE;
+      }),
+      nullptr);
   const DownloadNews news = Download(*shown, server.Url("/secret"));
   EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
   EXPECT_EQ(news.name, "secret.bin");

@@ -34,8 +34,8 @@ bool IsAccepted(const std::string& host, GTlsCertificate* certificate) {
   return false;
 }
 
-gboolean AcceptCertificate(SoupMessage* message, GTlsCertificate* certificate,
-                           GTlsCertificateFlags, gpointer) {
+gboolean AcceptCertificate(SoupMessage* message, GTlsCertificate* certificate, GTlsCertificateFlags,
+                           gpointer) {
   const char* host = g_uri_get_host(soup_message_get_uri(message));
   return host != nullptr && IsAccepted(host, certificate);
 }
@@ -64,8 +64,7 @@ void AcceptCertificateForDownloads(const std::string& host, GTlsCertificate* cer
   Accepted().emplace_back(host, G_TLS_CERTIFICATE(g_object_ref(certificate)));
 }
 
-DirectDownload::DirectDownload(DirectRequest request, std::string temp,
-                               std::function<void()> ended)
+DirectDownload::DirectDownload(DirectRequest request, std::string temp, std::function<void()> ended)
     : request_(std::move(request)),
       temp_(std::move(temp)),
       ended_(std::move(ended)),
@@ -154,7 +153,7 @@ DirectDownload::State DirectDownload::Fetch() {
 }
 
 std::pair<DirectDownload::State, std::string> DirectDownload::Receive(SoupMessage* message,
-                                                                       GInputStream* body) {
+                                                                      GInputStream* body) {
   SoupMessageHeaders* headers = soup_message_get_response_headers(message);
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
     total_.store(soup_message_headers_get_content_length(headers), std::memory_order_relaxed);

@@ -40,13 +40,15 @@ std::string UriOf(WebKitDownload* download) {
 bool IsPlainGet(WebKitURIRequest* request, const char* uri) {
   const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
   const char* scheme = uri != nullptr ? g_uri_peek_scheme(uri) : nullptr;
-  const bool web = scheme != nullptr && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+  const bool web =
+      scheme != nullptr && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
   return web && (method == nullptr || g_ascii_strcasecmp(method, "GET") == 0);
 }
 
 std::string RefererOf(WebKitURIRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const char* referer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   return referer != nullptr ? referer : "";
 }
 
@@ -60,7 +62,8 @@ class DownloadWatch {
   ~DownloadWatch() {
     if (poll_ != 0) g_source_remove(poll_);
     for (auto& item : items_) {
-      if (item->download != nullptr) g_signal_handlers_disconnect_by_data(item->download, item.get());
+      if (item->download != nullptr)
+        g_signal_handlers_disconnect_by_data(item->download, item.get());
       if (item->direct) {
         item->direct->Forget();
         item->direct->Cancel();
@@ -131,9 +134,9 @@ class DownloadWatch {
     wait->request.uri = uri;
     wait->request.user_agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     wait->request.referer = referer;
-    webkit_cookie_manager_get_cookies(
-        webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(view)),
-        uri.c_str(), nullptr, &GotCookies, wait);
+    webkit_cookie_manager_get_cookies(webkit_website_data_manager_get_cookie_manager(
+                                          webkit_web_view_get_website_data_manager(view)),
+                                      uri.c_str(), nullptr, &GotCookies, wait);
   }
 
  private:
@@ -146,16 +149,18 @@ class DownloadWatch {
     int id;
     std::string uri;
     std::string folder;
-    std::string name;               // the safe name before the free-name rule
-    bool named_by_server = false;   // `name` is the server's, not the address's
-    int number = 0;                 // the free-name rule's choice when it started
-    std::string temp;               // our file for the data, "" until it is made
+    std::string name;              // the safe name before the free-name rule
+    bool named_by_server = false;  // `name` is the server's, not the address's
+    int number = 0;                // the free-name rule's choice when it started
+    std::string temp;              // our file for the data, "" until it is made
     std::int64_t total = -1;
     std::int64_t told_received = 0;
+    bool take_over = false;  // WebKit's, to be fetched by us once its name is known
+    std::string referer;     // for take_over
     bool started = false;    // its Started news is told: its name is decided
     bool cancelled = false;  // by CancelAll
     bool over = false;       // finished or failed
-    std::string failure;     // why WebKit's failed, once it has
+    std::string failure;     // why it failed, once it has
   };
 
   struct CookieWait {
@@ -170,22 +175,15 @@ class DownloadWatch {
       WebKitWebView* view = webkit_download_get_web_view(download);
       WebKitURIRequest* request = webkit_download_get_request(download);
       const std::string uri = UriOf(download);
-      if (watch.fallbacks_.erase(download) > 0) {
-        g_object_unref(download);
-      } else if (view != nullptr && IsPlainGet(request, uri.c_str())) {
-        // A download WebKit starts itself (the context menu's download items, a link with a
-        // download attribute) is fetched by us like a page's, and WebKit's is dropped at once.
-        g_signal_connect(download, "decide-destination",
-                         G_CALLBACK(+[](WebKitDownload* dropped, gchar*, gpointer) -> gboolean {
-                           webkit_download_cancel(dropped);
-                           return TRUE;
-                         }),
-                         nullptr);
-        webkit_download_cancel(download);
-        watch.StartDirect(view, uri, "", RefererOf(request));
-        return;
-      }
+      const bool ours = watch.fallbacks_.erase(download) > 0;
+      if (ours) g_object_unref(download);
       auto item = std::make_unique<Item>();
+      // A download WebKit starts itself (the context menu's download items, a link with a
+      // download attribute) is fetched by us like a page's once WebKit has its name.
+      if (!ours && view != nullptr && IsPlainGet(request, uri.c_str())) {
+        item->take_over = true;
+        item->referer = RefererOf(request);
+      }
       item->watch = &watch;
       item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
       g_weak_ref_init(&item->view, view);
@@ -218,7 +216,8 @@ class DownloadWatch {
     }
     g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
     Guarded([&] {
-      auto* watch = static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(wait->context), kWatchKey));
+      auto* watch =
+          static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(wait->context), kWatchKey));
       Item* item = watch != nullptr ? watch->Find(wait->id) : nullptr;
       if (item == nullptr || item->over) return;
       if (item->cancelled) {
@@ -236,6 +235,16 @@ class DownloadWatch {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
       DownloadWatch& watch = *item.watch;
+      if (item.take_over && !item.cancelled) {
+        webkit_download_cancel(download);
+        auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&item.view));
+        const std::string uri = item.uri, referer = item.referer;
+        watch.Forget(item);
+        if (view == nullptr) return;
+        watch.StartDirect(view, uri, suggested != nullptr ? suggested : "", referer);
+        g_object_unref(view);
+        return;
+      }
       item.folder = watch.Folder();
       item.name = DownloadFileName(suggested != nullptr ? suggested : "", item.uri);
       if (WebKitURIResponse* response = webkit_download_get_response(download)) {
@@ -301,7 +310,7 @@ class DownloadWatch {
 
   // Our download's answer has come: its name is decided and the window told.
   void Name(Item& item) {
-    const std::string& server_name = item.direct ? item.direct->server_name() : "";
+    const std::string server_name = item.direct ? item.direct->server_name() : std::string();
     if (!item.named_by_server && !server_name.empty())
       item.name = DownloadFileName(server_name, item.uri);
     if (item.direct) item.total = item.direct->total();
@@ -351,8 +360,9 @@ class DownloadWatch {
     auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&item.view));
     Try([&] { RemovePartial(item); });
     Forget(item);
-    WebKitDownload* download = view != nullptr ? webkit_web_view_download_uri(view, uri.c_str())
-                                               : webkit_web_context_download_uri(context_, uri.c_str());
+    WebKitDownload* download = view != nullptr
+                                   ? webkit_web_view_download_uri(view, uri.c_str())
+                                   : webkit_web_context_download_uri(context_, uri.c_str());
     if (download != nullptr) fallbacks_.insert(download);
     if (view != nullptr) g_object_unref(view);
   }
