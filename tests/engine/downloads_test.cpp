@@ -3,12 +3,14 @@
 #include "browser/engine/downloads.h"
 
 #include <glib.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "support/https_server.h"
 
 namespace nimbrel::test {
 namespace {
@@ -206,6 +208,29 @@ TEST_F(DownloadsTest, ALinkWithADownloadAttributeLandsWhole) {
   EXPECT_EQ(FileNames(folder()), std::set<std::string>{"saved.txt"});
   // WebKit's request, dropped once the name is known, then ours.
   EXPECT_EQ(server.RequestCount("/notes.txt"), 2);
+}
+
+// A certificate the user accepted on the certificate page holds for our own request too.
+TEST_F(DownloadsTest, AnAcceptedCertificateHoldsForTheDownload) {
+  HttpsServer secure("secret bytes", "application/octet-stream");
+  auto shown = Show();
+  shown->engine->Navigate(secure.Url("/file.bin"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return RunScript(shown->view(), "!!document.getElementById('continue')") == "true"; },
+      kLoadTimeout))
+      << "no certificate page";
+  ASSERT_TRUE(secure.Requests().empty());
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('continue').click()"); },
+      secure.Url("/file.bin"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_EQ(profile.Read("downloads/file.bin"), "secret bytes");
+  // WebKit's, then ours (WebKit's ask for a coding, ours for the bytes as they are): not
+  // refused and left to WebKit.
+  const std::vector<std::string> requests = secure.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_THAT(requests[0], ::testing::HasSubstr("Accept-Encoding"));
+  EXPECT_THAT(requests[1], ::testing::Not(::testing::HasSubstr("Accept-Encoding")));
 }
 
 // A file behind a password the user gave WebKit: our request, without it, is refused, and

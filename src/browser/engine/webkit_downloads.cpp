@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "browser/engine/direct_download.h"
@@ -225,8 +226,12 @@ class DownloadWatch {
         return;
       }
       const int id = item->id;
-      item->direct = DirectDownload::Start(std::move(wait->request), item->temp,
-                                           [watch, id] { watch->DirectEnded(id); });
+      try {
+        item->direct = DirectDownload::Start(std::move(wait->request), item->temp,
+                                             [watch, id] { watch->DirectEnded(id); });
+      } catch (const std::system_error& error) {
+        watch->End(*item, std::string("cannot start the download: ") + error.what());
+      }
     });
     g_object_unref(wait->context);
   }
