@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -90,7 +91,11 @@ void DirectDownload::Run(std::shared_ptr<DirectDownload> self) {
   // The session's sockets and sources belong to this thread alone.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  self->Fetch();
+  try {
+    self->Fetch();
+  } catch (const std::exception& error) {  // out of memory: nothing may escape the thread
+    self->Finish(State::Failed, error.what());
+  }
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   // The main loop learns of the end; the pointer handed over keeps this object until it has.
