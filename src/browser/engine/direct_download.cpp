@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libsoup/soup.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,9 @@ namespace {
 
 // How much is read from the connection and written to the file at a time.
 constexpr gsize kPiece = 1 << 20;
+// The thread's nice value: it gives way to the main loop and the page's processes, which share
+// the session's CPU time with it, and still takes all the time they leave.
+constexpr int kNice = 10;
 
 // The certificates the user accepted this session, by host; any thread.
 std::mutex accepted_mutex;
@@ -88,6 +92,7 @@ void DirectDownload::Cancel() {
 }
 
 void DirectDownload::Run(std::shared_ptr<DirectDownload> self) {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
   // The session's sockets and sources belong to this thread alone.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
