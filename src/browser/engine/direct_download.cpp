@@ -177,7 +177,9 @@ std::pair<DirectDownload::State, std::string> DirectDownload::Receive(SoupMessag
   }
   state_.store(State::Receiving, std::memory_order_release);
 
-  const int fd = open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // The file is new and empty. Truncating it anyway would have ext4 start writing the whole file
+  // out in close (its guard for files rewritten in place): 0.4 s per GiB here.
+  const int fd = open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return {State::Failed, "cannot write " + temp_ + ": " + std::strerror(errno)};
   const std::unique_ptr<char[]> piece(new char[kPiece]);
   std::string failure;
