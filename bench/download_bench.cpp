@@ -1,7 +1,8 @@
 // Download benchmark: a large file from a loopback server, downloaded by a browser window on the
 // real engine and by curl into the same folder in the same run. Reports the browser's
 // throughput as a ratio to curl's, the growth of this (the UI) process's resident memory while
-// it downloads, and the longest gap between the ticks of a 10 ms main-loop timer meanwhile.
+// it downloads, and the longest gap between the ticks of a 10 ms main-loop timer meanwhile (and,
+// as the machine's own yardstick, while curl runs and the main loop has nothing to do).
 //
 // Runs under an X server: xvfb-run -a download_bench [--size MIB] [--rounds N] [--folder DIR]
 #include <arpa/inet.h>
@@ -158,25 +159,6 @@ double Seconds(gint64 from, gint64 to) {
   return static_cast<double>(to - from) / G_USEC_PER_SEC;
 }
 
-// curl into `path`; its seconds from the request's arrival to its exit.
-double RunCurl(const Options& options, const FileServer& server, const std::string& url,
-               const std::string& path) {
-  const gint64 before = g_get_monotonic_time();
-  std::vector<std::string> args = {options.curl, "-s", "-f", "-o", path, url};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, options.curl.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot run " + options.curl);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const gint64 after = g_get_monotonic_time();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
-  const gint64 start = server.last_request() > before ? server.last_request() : before;
-  return Seconds(start, after);
-}
-
 // What one download by the engine cost this process, measured by a 10 ms main-loop timer that
 // runs while it does.
 struct Cost {
@@ -223,6 +205,25 @@ class Measure {
   gint64 before_ = 0, last_tick_ = 0, longest_gap_ = 0;
   guint timer_ = 0;
 };
+
+// curl into `path`, to its exit. The main loop runs meanwhile with nothing to do but the timer:
+// its longest gap is what the machine alone costs the UI.
+Cost RunCurl(const Options& options, const FileServer& server, const std::string& url,
+             const std::string& path) {
+  std::vector<std::string> args = {options.curl, "-s", "-f", "-o", path, url};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Measure measure(server);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, options.curl.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot run " + options.curl);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) g_main_context_iteration(nullptr, TRUE);
+  const Cost run = measure.End();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
+  return run;
+}
 
 // The window downloads `url`, to the window's news that the file is complete under its name.
 Cost RunBrowser(nimbrel::form1& window, const FileServer& server, const std::string& url) {
@@ -344,38 +345,56 @@ int Run(int argc, char** argv) {
               static_cast<long long>(options.size_mib), folder.c_str(), options.rounds);
   std::printf(
       "round  curl MB/s  bare WebKit MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms"
-      "  (bare)  UI CPU s  (bare)\n");
+      "  (bare)  (idle)  UI CPU s  (bare)\n");
   WebKitWebContext* bare_context = webkit_web_context_new_ephemeral();
+  // Each file is checked and removed as soon as it is written, so the next run's page cache
+  // reuses the memory it held (see README: memory left free a few seconds costs a VM dearly).
+  auto check = [&](const char* name) {
+    if (fs::file_size(folder / name) != static_cast<std::uintmax_t>(bytes))
+      throw std::runtime_error(std::string(name) + " has the wrong size");
+    fs::remove(folder / name);
+  };
+  auto curl = [&](const std::string& url) {
+    const Cost run = RunCurl(options, server, url, (folder / "curl.bin").string());
+    check("curl.bin");
+    return run;
+  };
+  auto bare = [&](const std::string& url) {
+    const Cost run = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
+    check("bare.bin");
+    return run;
+  };
+  auto browser = [&](const std::string& url) {
+    const Cost run = RunBrowser(window, server, url);
+    check("big.bin");
+    return run;
+  };
+  curl(server.Url("file?warm-up"));  // not counted: the first run would meet cold memory
   std::vector<double> ratios, growths, gaps, curl_rates, bare_rates, browser_rates;
   const double mb = static_cast<double>(bytes) / 1e6;
   for (int round = 1; round <= options.rounds; ++round) {
     const std::string url = server.Url("file?round=" + std::to_string(round));
-    double curl_s = 0;
-    Cost bare, browser;
+    Cost by_curl, by_bare, by_browser;
     // Alternate the order, so none always meets a warmer or fuller disk cache.
     if (round % 2) {
-      curl_s = RunCurl(options, server, url, (folder / "curl.bin").string());
-      bare = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
-      browser = RunBrowser(window, server, url);
+      by_curl = curl(url);
+      by_bare = bare(url);
+      by_browser = browser(url);
     } else {
-      browser = RunBrowser(window, server, url);
-      bare = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
-      curl_s = RunCurl(options, server, url, (folder / "curl.bin").string());
+      by_browser = browser(url);
+      by_bare = bare(url);
+      by_curl = curl(url);
     }
-    for (const char* name : {"big.bin", "curl.bin", "bare.bin"}) {
-      if (fs::file_size(folder / name) != static_cast<std::uintmax_t>(bytes))
-        throw std::runtime_error(std::string(name) + " has the wrong size");
-      fs::remove(folder / name);
-    }
-    curl_rates.push_back(mb / curl_s);
-    bare_rates.push_back(mb / bare.seconds);
-    browser_rates.push_back(mb / browser.seconds);
-    ratios.push_back(curl_s / browser.seconds);
-    growths.push_back(browser.growth_mib);
-    gaps.push_back(browser.longest_gap_ms);
-    std::printf("%5d  %9.0f  %16.0f  %12.0f  %5.2f  %14.1f  %14.1f  %6.1f  %8.2f  %6.2f\n", round,
-                curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
-                growths.back(), gaps.back(), bare.longest_gap_ms, browser.cpu_s, bare.cpu_s);
+    curl_rates.push_back(mb / by_curl.seconds);
+    bare_rates.push_back(mb / by_bare.seconds);
+    browser_rates.push_back(mb / by_browser.seconds);
+    ratios.push_back(by_curl.seconds / by_browser.seconds);
+    growths.push_back(by_browser.growth_mib);
+    gaps.push_back(by_browser.longest_gap_ms);
+    std::printf("%5d  %9.0f  %16.0f  %12.0f  %5.2f  %14.1f  %14.1f  %6.1f  %6.1f  %8.2f  %6.2f\n",
+                round, curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
+                growths.back(), gaps.back(), by_bare.longest_gap_ms, by_curl.longest_gap_ms,
+                by_browser.cpu_s, by_bare.cpu_s);
     std::fflush(stdout);
   }
   g_object_unref(bare_context);

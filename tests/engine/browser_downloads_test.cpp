@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/app_fixture.h"
 #include "support/input.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers one request with the head of a large attachment and its first bytes, then sends
+// Answers each request with the head of a large attachment and its first bytes, then sends
 // nothing more until it is destroyed: a download that stays running.
 class StallingServer {
  public:
@@ -49,20 +50,22 @@ class StallingServer {
 
  private:
   void Serve() {
+    std::vector<int> answered;
     pollfd watched[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (poll(watched, 2, 60000) <= 0 || (watched[1].revents & POLLIN)) return;
-    const int fd = accept(listener_, nullptr, nullptr);
-    char request[4096];
-    [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
-    const std::string head =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-        "100000000\r\nContent-Disposition: attachment; filename=\"big.iso\"\r\n\r\n";
-    const std::string first(65536, 'x');
-    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
-    pollfd stop[] = {{stop_[0], POLLIN, 0}};
-    poll(stop, 1, 60000);
-    close(fd);
+    while (poll(watched, 2, 60000) > 0 && !(watched[1].revents & POLLIN)) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      char request[4096];
+      [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+          "100000000\r\nContent-Disposition: attachment; filename=\"big.iso\"\r\n\r\n";
+      const std::string first(65536, 'x');
+      send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+      answered.push_back(fd);
+    }
+    for (const int fd : answered) close(fd);
   }
 
   int listener_ = -1;

@@ -3,10 +3,14 @@
 #include "browser/engine/downloads.h"
 
 #include <glib.h>
+#include <gmock/gmock.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "engine_fixture.h"
+#include "support/https_server.h"
 
 namespace nimbrel::test {
 namespace {
@@ -45,10 +49,16 @@ class DownloadsTest : public EngineTest {
 
   // Navigates to `url` and waits for the download's end; its last news.
   DownloadNews Download(ShownEngine& shown, const std::string& url) {
+    return Download(
+        shown, [&] { shown.engine->Navigate(url); }, url);
+  }
+  // Starts a download by `start` and waits for its end; its last news.
+  DownloadNews Download(ShownEngine& shown, const std::function<void()>& start,
+                        const std::string& url) {
     std::vector<DownloadNews> told;
     sigc::connection connection =
         shown.engine->FileDownload.connect([&](const DownloadNews& news) { told.push_back(news); });
-    shown.engine->Navigate(url);
+    start();
     const bool ended = WaitUntil(
         [&] {
           return !told.empty() &&
@@ -146,6 +156,122 @@ TEST_F(DownloadsTest, HostileNamesAreMadeSafeAndStayInTheFolder) {
   EXPECT_EQ(FileNames(folder()).size(), 5u);
   // Nothing landed beside or above the folder.
   EXPECT_EQ(FileNames(profile.path()), (std::set<std::string>{"data", "cache", "downloads"}));
+}
+
+// The browser fetches the file itself after WebKit's answer: its request must be the one WebKit
+// would send, with the site's cookies (even those hidden from scripts), the page as Referer and
+// the view's identity.
+TEST_F(DownloadsTest, TheFileIsFetchedWithThePagesCookiesAndReferer) {
+  const std::string body = Payload(20000, 5);
+  const std::string get = File("/get", "application/zip", body, "attachment; filename=a.zip");
+  server.Route("/page.html", [](const HttpRequest&) {
+    HttpResponse response;
+    response.body = "<a id='get' href='/get'>get</a>";
+    response.headers.emplace_back("Set-Cookie", "session=abc123; Path=/; HttpOnly");
+    return response;
+  });
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, server.Url("/page.html")));
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('get').click()"); }, get);
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_TRUE(profile.Read("downloads/a.zip") == body);
+
+  std::vector<HttpRequest> gets;
+  for (const auto& request : server.ReceivedRequests())
+    if (request.path == "/get") gets.push_back(request);
+  // WebKit's, whose answer is dropped, then ours.
+  ASSERT_EQ(gets.size(), 2u);
+  const HttpRequest& ours = gets.back();
+  EXPECT_EQ(ours.Header("cookie"), "session=abc123");
+  EXPECT_EQ(ours.Header("referer"), server.Url("/page.html"));
+  EXPECT_EQ(ours.Header("user-agent"),
+            webkit_settings_get_user_agent(webkit_web_view_get_settings(shown->view())));
+  EXPECT_EQ(ours.Header("accept-encoding"), "");
+}
+
+// A download WebKit starts by itself, not from a response (a link's download attribute, the
+// context menu's items), is fetched by us as well, and WebKit's own leaves nothing behind.
+TEST_F(DownloadsTest, ALinkWithADownloadAttributeLandsWhole) {
+  const std::string text = "plain text the engine could show";
+  File("/notes.txt", "text/plain", text);
+  const std::string page =
+      Page("/links.html", "Links", "<a id='save' href='/notes.txt' download='saved.txt'>save</a>");
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, page, "Links"));
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('save').click()"); },
+      server.Url("/notes.txt"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_EQ(news.name, "saved.txt");
+  EXPECT_EQ(profile.Read("downloads/saved.txt"), text);
+  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"saved.txt"});
+  // WebKit's request, dropped once the name is known, then ours.
+  EXPECT_EQ(server.RequestCount("/notes.txt"), 2);
+}
+
+// A certificate the user accepted on the certificate page holds for our own request too.
+TEST_F(DownloadsTest, AnAcceptedCertificateHoldsForTheDownload) {
+  HttpsServer secure("secret bytes", "application/octet-stream");
+  auto shown = Show();
+  shown->engine->Navigate(secure.Url("/file.bin"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return RunScript(shown->view(), "!!document.getElementById('continue')") == "true"; },
+      kLoadTimeout))
+      << "no certificate page";
+  ASSERT_TRUE(secure.Requests().empty());
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('continue').click()"); },
+      secure.Url("/file.bin"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_EQ(profile.Read("downloads/file.bin"), "secret bytes");
+  // WebKit's, then ours (WebKit's ask for a coding, ours for the bytes as they are): not
+  // refused and left to WebKit.
+  const std::vector<std::string> requests = secure.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_THAT(requests[0], ::testing::HasSubstr("Accept-Encoding"));
+  EXPECT_THAT(requests[1], ::testing::Not(::testing::HasSubstr("Accept-Encoding")));
+}
+
+// A file behind a password the user gave WebKit: our request, without it, is refused, and
+// WebKit's own download of the address takes over.
+TEST_F(DownloadsTest, AFileBehindAPasswordIsLeftToWebKit) {
+  server.Route("/secret", [](const HttpRequest& request) {
+    HttpResponse response;
+    if (request.Header("authorization") != "Basic dXNlcjpwYXNz") {  // "user:pass"
+      response.status = 401;
+      response.body = "who are you?";
+      response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"files\"");
+      return response;
+    }
+    response.content_type = "application/octet-stream";
+    response.body = "the secret";
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=secret.bin");
+    return response;
+  });
+  auto shown = Show();
+  // The user answers the engine's password question.
+  g_signal_connect(
+      shown->view(), "authenticate",
+      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) -> gboolean {
+        WebKitCredential* credential =
+            webkit_credential_new("user", "pass", WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+        webkit_authentication_request_authenticate(request, credential);
+        webkit_credential_free(credential);
+        return TRUE;
+      }),
+      nullptr);
+  const DownloadNews news = Download(*shown, server.Url("/secret"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_EQ(news.name, "secret.bin");
+  EXPECT_EQ(profile.Read("downloads/secret.bin"), "the secret");
+  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"secret.bin"});
+  // WebKit's page load, asked and with the password; ours, refused; WebKit's download.
+  std::vector<std::string> passwords;
+  for (const auto& request : server.ReceivedRequests())
+    passwords.push_back(request.Header("authorization"));
+  const std::string given = "Basic dXNlcjpwYXNz";
+  EXPECT_EQ(passwords, (std::vector<std::string>{"", given, "", given}));
 }
 
 }  // namespace

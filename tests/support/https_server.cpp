@@ -6,7 +6,8 @@
 
 namespace nimbrel::test {
 
-HttpsServer::HttpsServer(std::string page) : page_(std::move(page)) {
+HttpsServer::HttpsServer(std::string page, std::string content_type)
+    : page_(std::move(page)), content_type_(std::move(content_type)) {
   const std::string key = folder_ / "key.pem";
   const std::string cert = folder_ / "cert.pem";
   const std::string command =
@@ -63,6 +64,11 @@ void HttpsServer::Serve() {
   for (auto& thread : connections) thread.join();
 }
 
+std::vector<std::string> HttpsServer::Requests() const {
+  const std::lock_guard lock(mutex_);
+  return requests_;
+}
+
 void HttpsServer::ServeConnection(GSocketConnection* connection) {
   GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
   if (tls == nullptr) return;
@@ -77,12 +83,14 @@ void HttpsServer::ServeConnection(GSocketConnection* connection) {
       if (got <= 0) break;
       request.append(buffer, static_cast<size_t>(got));
     }
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" +
-                                 page_;
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: " + content_type_ +
+                                 "\r\nContent-Length: " + std::to_string(page_.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + page_;
     g_output_stream_write_all(g_io_stream_get_output_stream(tls), response.data(), response.size(),
                               nullptr, stop_, nullptr);
     g_io_stream_close(tls, nullptr, nullptr);
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(request.substr(0, request.find("\r\n\r\n")));
   }
   g_object_unref(tls);
 }

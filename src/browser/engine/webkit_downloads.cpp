@@ -8,8 +8,10 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <vector>
 
+#include "browser/engine/direct_download.h"
 #include "browser/engine/downloads.h"
 #include "platform/failure.h"
 
@@ -35,20 +37,43 @@ std::string UriOf(WebKitDownload* download) {
   return uri != nullptr ? uri : "";
 }
 
+// A GET over HTTP or HTTPS, which the browser fetches itself; anything else stays with WebKit.
+bool IsPlainGet(WebKitURIRequest* request, const char* uri) {
+  const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+  const char* scheme = uri != nullptr ? g_uri_peek_scheme(uri) : nullptr;
+  const bool web =
+      scheme != nullptr && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+  return web && (method == nullptr || g_ascii_strcasecmp(method, "GET") == 0);
+}
+
+std::string RefererOf(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return referer != nullptr ? referer : "";
+}
+
 class DownloadWatch {
  public:
-  DownloadWatch(WebKitWebContext* context, std::string folder) : folder_(std::move(folder)) {
+  DownloadWatch(WebKitWebContext* context, std::string folder)
+      : context_(context), folder_(std::move(folder)) {
     g_signal_connect(context, "download-started", G_CALLBACK(&Started), this);
   }
   // The context has gone (this is its data): a download still running leaves no partial file.
   ~DownloadWatch() {
     if (poll_ != 0) g_source_remove(poll_);
     for (auto& item : items_) {
-      g_signal_handlers_disconnect_by_data(item->download, item.get());
+      if (item->download != nullptr)
+        g_signal_handlers_disconnect_by_data(item->download, item.get());
+      if (item->direct) {
+        item->direct->Forget();
+        item->direct->Cancel();
+      }
       Try([&] { RemovePartial(*item); });
       g_weak_ref_clear(&item->view);
-      g_object_unref(item->download);
+      if (item->download != nullptr) g_object_unref(item->download);
     }
+    for (WebKitDownload* download : fallbacks_) g_object_unref(download);
   }
   DownloadWatch(const DownloadWatch&) = delete;
   DownloadWatch& operator=(const DownloadWatch&) = delete;
@@ -63,13 +88,16 @@ class DownloadWatch {
     for (auto& item : items_) {
       if (item->over || item->cancelled) continue;
       item->cancelled = true;
-      running.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
+      if (item->direct) item->direct->Cancel();
+      if (item->download != nullptr)
+        running.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
     }
     for (WebKitDownload* download : running) {
       webkit_download_cancel(download);
       g_object_unref(download);
     }
-    // WebKit's network process lets go of the files a moment later; each finish removes its own.
+    // Our threads stop at their next read, and WebKit's network process lets go of its files a
+    // moment later; each end removes its own file.
     const gint64 deadline = g_get_monotonic_time() + kCancelWait;
     const guint tick = g_timeout_add(
         20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -79,33 +107,91 @@ class DownloadWatch {
     for (auto& item : items_) Try([&] { RemovePartial(*item); });
   }
 
+  // Fetches `uri` ourselves for `view`'s page: the server's file name `suggested` ("" if not
+  // known yet), the page's address `referer` ("" for none).
+  void StartDirect(WebKitWebView* view, const std::string& uri, const std::string& suggested,
+                   const std::string& referer) {
+    auto made = std::make_unique<Item>();
+    Item& item = *made;
+    item.watch = this;
+    item.direct_path = true;
+    g_weak_ref_init(&item.view, view);
+    item.id = ++last_id_;
+    item.uri = uri;
+    item.name = DownloadFileName(suggested, uri);
+    item.named_by_server = !suggested.empty();
+    item.folder = Folder();
+    items_.push_back(std::move(made));
+    try {
+      item.temp = CreateTempFile(item.folder);
+    } catch (const Failure& failure) {
+      End(item, failure.what());
+      return;
+    }
+    if (poll_ == 0) poll_ = g_timeout_add(kPollInterval, &Poll, this);
+    // The request carries what WebKit's would: the view's identity and the site's cookies,
+    // which only WebKit's network process knows.
+    auto* wait = new CookieWait{WEBKIT_WEB_CONTEXT(g_object_ref(context_)), item.id, {}};
+    wait->request.uri = uri;
+    wait->request.user_agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
+    wait->request.referer = referer;
+    webkit_cookie_manager_get_cookies(webkit_website_data_manager_get_cookie_manager(
+                                          webkit_web_view_get_website_data_manager(view)),
+                                      uri.c_str(), nullptr, &GotCookies, wait);
+  }
+
  private:
   struct Item {
     DownloadWatch* watch;
-    WebKitDownload* download;
-    GWeakRef view;  // the page's view, while it lives
+    WebKitDownload* download = nullptr;      // WebKit's, on its path
+    bool direct_path = false;                // fetched by us
+    std::shared_ptr<DirectDownload> direct;  // ours, once its request is on its way
+    GWeakRef view;                           // the page's view, while it lives
     int id;
+    std::string uri;
     std::string folder;
-    std::string name;  // the safe name before the free-name rule
-    int number = 0;    // the free-name rule's choice when it started
-    std::string temp;  // our file for the data, "" until the destination is decided
+    std::string name;              // the safe name before the free-name rule
+    bool named_by_server = false;  // `name` is the server's, not the address's
+    int number = 0;                // the free-name rule's choice when it started
+    std::string temp;              // our file for the data, "" until it is made
     std::int64_t total = -1;
     std::int64_t told_received = 0;
+    bool take_over = false;  // WebKit's, to be fetched by us once its name is known
+    std::string referer;     // for take_over
+    bool started = false;    // its Started news is told: its name is decided
     bool cancelled = false;  // by CancelAll
     bool over = false;       // finished or failed
     std::string failure;     // why it failed, once it has
   };
 
+  struct CookieWait {
+    WebKitWebContext* context;  // held: the watch is its data
+    int id;
+    DirectRequest request;
+  };
+
   static void Started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
     Guarded([&] {
       auto& watch = *static_cast<DownloadWatch*>(self);
+      WebKitWebView* view = webkit_download_get_web_view(download);
+      WebKitURIRequest* request = webkit_download_get_request(download);
+      const std::string uri = UriOf(download);
+      const bool ours = watch.fallbacks_.erase(download) > 0;
+      if (ours) g_object_unref(download);
       auto item = std::make_unique<Item>();
+      // A download WebKit starts itself (the context menu's download items, a link with a
+      // download attribute) is fetched by us like a page's once WebKit has its name.
+      if (!ours && view != nullptr && IsPlainGet(request, uri.c_str())) {
+        item->take_over = true;
+        item->referer = RefererOf(request);
+      }
       item->watch = &watch;
       item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
-      g_weak_ref_init(&item->view, webkit_download_get_web_view(download));
+      g_weak_ref_init(&item->view, view);
       item->id = ++watch.last_id_;
+      item->uri = uri;
       // Named by its address until the server's answer tells more.
-      item->name = DownloadFileName("", UriOf(download));
+      item->name = DownloadFileName("", uri);
       Item* raw = item.get();
       watch.items_.push_back(std::move(item));
       g_signal_connect(download, "decide-destination", G_CALLBACK(&DecideDestination), raw);
@@ -115,12 +201,57 @@ class DownloadWatch {
     });
   }
 
+  static void GotCookies(GObject* manager, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<CookieWait> wait(static_cast<CookieWait*>(data));
+    GList* cookies =
+        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+    GSList* list = nullptr;
+    for (GList* node = cookies; node != nullptr; node = node->next)
+      list = g_slist_prepend(list, node->data);
+    list = g_slist_reverse(list);
+    if (list != nullptr) {
+      gchar* header = soup_cookies_to_cookie_header(list);
+      wait->request.cookies = header != nullptr ? header : "";
+      g_free(header);
+      g_slist_free(list);
+    }
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    Guarded([&] {
+      auto* watch =
+          static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(wait->context), kWatchKey));
+      Item* item = watch != nullptr ? watch->Find(wait->id) : nullptr;
+      if (item == nullptr || item->over) return;
+      if (item->cancelled) {
+        watch->End(*item, "cancelled");
+        return;
+      }
+      const int id = item->id;
+      try {
+        item->direct = DirectDownload::Start(std::move(wait->request), item->temp,
+                                             [watch, id] { watch->DirectEnded(id); });
+      } catch (const std::system_error& error) {
+        watch->End(*item, std::string("cannot start the download: ") + error.what());
+      }
+    });
+    g_object_unref(wait->context);
+  }
+
   static gboolean DecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
       DownloadWatch& watch = *item.watch;
+      if (item.take_over && !item.cancelled) {
+        webkit_download_cancel(download);
+        auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&item.view));
+        const std::string uri = item.uri, referer = item.referer;
+        watch.Forget(item);
+        if (view == nullptr) return;
+        watch.StartDirect(view, uri, suggested != nullptr ? suggested : "", referer);
+        g_object_unref(view);
+        return;
+      }
       item.folder = watch.Folder();
-      item.name = DownloadFileName(suggested != nullptr ? suggested : "", UriOf(download));
+      item.name = DownloadFileName(suggested != nullptr ? suggested : "", item.uri);
       if (WebKitURIResponse* response = webkit_download_get_response(download)) {
         const guint64 length = webkit_uri_response_get_content_length(response);
         if (length > 0) item.total = static_cast<std::int64_t>(length);
@@ -138,34 +269,59 @@ class DownloadWatch {
       webkit_download_set_allow_overwrite(download, TRUE);
       webkit_download_set_destination(download, destination);
       g_free(destination);
+      item.started = true;
       Tell(item, DownloadNews::Stage::Started);
     });
     return TRUE;
   }
 
-  // Progress is looked at on a timer rather than at each of WebKit's data chunks (8 KiB
-  // each, many thousands a second on a fast line), which would keep the UI busy for nothing.
+  // Progress is looked at on a timer rather than at each piece of data (WebKit's come in
+  // 8 KiB pieces, many thousands a second on a fast line), which would keep the UI busy for
+  // nothing. Our own downloads are started here too, once the server has answered.
   static gboolean Poll(gpointer self) {
     auto& watch = *static_cast<DownloadWatch*>(self);
     Guarded([&] {
       std::vector<int> ids;
       for (const auto& item : watch.items_)
-        if (!item->over && !item->temp.empty()) ids.push_back(item->id);
+        if (!item->over && (item->started || item->direct)) ids.push_back(item->id);
       // A handler may end downloads: each is looked up again before it is told.
-      for (const int id : ids)
-        if (Item* item = watch.Find(id)) TellProgress(*item);
+      for (const int id : ids) {
+        Item* item = watch.Find(id);
+        if (item == nullptr) continue;
+        if (!item->started) {
+          if (item->direct->state() == DirectDownload::State::Receiving) watch.Name(*item);
+        } else {
+          TellProgress(*item);
+        }
+      }
     });
     if (watch.Running() > 0) return G_SOURCE_CONTINUE;
     watch.poll_ = 0;
     return G_SOURCE_REMOVE;
   }
 
+  static std::int64_t Received(const Item& item) {
+    if (item.download != nullptr)
+      return static_cast<std::int64_t>(webkit_download_get_received_data_length(item.download));
+    return item.direct ? item.direct->received() : 0;
+  }
+
   static void TellProgress(Item& item) {
-    const auto received =
-        static_cast<std::int64_t>(webkit_download_get_received_data_length(item.download));
+    const std::int64_t received = Received(item);
     if (received == item.told_received) return;
     item.told_received = received;
     Tell(item, DownloadNews::Stage::Progress);
+  }
+
+  // Our download's answer has come: its name is decided and the window told.
+  void Name(Item& item) {
+    const std::string server_name = item.direct ? item.direct->server_name() : std::string();
+    if (!item.named_by_server && !server_name.empty())
+      item.name = DownloadFileName(server_name, item.uri);
+    if (item.direct) item.total = item.direct->total();
+    item.number = FreeNameNumber(item.folder, item.name, NamesInUse(item));
+    item.started = true;
+    Tell(item, DownloadNews::Stage::Started);
   }
 
   static void Failed(WebKitDownload*, GError* error, gpointer data) {
@@ -179,30 +335,64 @@ class DownloadWatch {
     });
   }
 
-  static void Finished(WebKitDownload* download, gpointer data) {
+  static void Finished(WebKitDownload*, gpointer data) {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
-      item.over = true;
-      std::string name = NumberedName(item.name, item.number);
       if (item.failure.empty()) item.failure = Incomplete(item);
-      if (item.failure.empty()) {
-        try {
-          name = CommitFile(item.temp, item.folder, item.name, item.number);
-        } catch (const Failure& failure) {
-          item.failure = failure.what();
-        }
-      }
-      if (!item.failure.empty()) Try([&] { RemovePartial(item); });
-      Tell(item, item.failure.empty() ? DownloadNews::Stage::Finished : DownloadNews::Stage::Failed,
-           name);
-      item.watch->Forget(item, download);
+      item.watch->End(item, item.failure);
     });
+  }
+
+  // Our thread for `id` is done.
+  void DirectEnded(int id) {
+    Item* item = Find(id);
+    if (item == nullptr || item->over) return;
+    using State = DirectDownload::State;
+    const State state = item->direct->state();
+    if (state == State::Refused && !item->cancelled) {
+      FallBack(*item);
+      return;
+    }
+    End(*item, item->cancelled || state == State::Cancelled ? "cancelled"
+               : state == State::Complete                   ? ""
+                                                            : item->direct->failure());
+  }
+
+  // Our download was refused before any data (credentials WebKit holds, a proxy it knows, a
+  // connection only it can make): WebKit's download of the address takes over, as before.
+  void FallBack(Item& item) {
+    const std::string uri = item.uri;
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&item.view));
+    Try([&] { RemovePartial(item); });
+    Forget(item);
+    WebKitDownload* download = view != nullptr
+                                   ? webkit_web_view_download_uri(view, uri.c_str())
+                                   : webkit_web_context_download_uri(context_, uri.c_str());
+    if (download != nullptr) fallbacks_.insert(download);
+    if (view != nullptr) g_object_unref(view);
+  }
+
+  // The download is over, whole when `failure` is empty: the file takes its name, or goes.
+  void End(Item& item, std::string failure) {
+    item.over = true;
+    if (item.direct_path && !item.started) Name(item);
+    std::string name = NumberedName(item.name, item.number);
+    if (failure.empty()) {
+      try {
+        name = CommitFile(item.temp, item.folder, item.name, item.number);
+      } catch (const Failure& error) {
+        failure = error.what();
+      }
+    }
+    item.failure = failure;
+    if (!failure.empty()) Try([&] { RemovePartial(item); });
+    Tell(item, failure.empty() ? DownloadNews::Stage::Finished : DownloadNews::Stage::Failed, name);
+    Forget(item);
   }
 
   // Why a download WebKit calls finished is not whole, or "".
   static std::string Incomplete(const Item& item) {
-    const auto received =
-        static_cast<std::int64_t>(webkit_download_get_received_data_length(item.download));
+    const std::int64_t received = Received(item);
     // A coded body (gzip, say) is counted by its coded size: only a plain one can be compared.
     WebKitURIResponse* response = webkit_download_get_response(item.download);
     SoupMessageHeaders* headers =
@@ -232,8 +422,7 @@ class DownloadWatch {
     news.id = item.id;
     news.name = name.empty() ? NumberedName(item.name, item.number) : name;
     news.folder = item.folder;
-    news.received =
-        static_cast<std::int64_t>(webkit_download_get_received_data_length(item.download));
+    news.received = Received(item);
     news.total = item.total;
     news.reason = item.failure;
     BrowserEngine* engine = nullptr;
@@ -254,8 +443,7 @@ class DownloadWatch {
   std::set<std::string> NamesInUse(const Item& item) const {
     std::set<std::string> names;
     for (const auto& other : items_)
-      if (other.get() != &item && !other->over && !other->temp.empty() &&
-          other->folder == item.folder)
+      if (other.get() != &item && !other->over && other->started && other->folder == item.folder)
         names.insert(NumberedName(other->name, other->number));
     return names;
   }
@@ -266,19 +454,23 @@ class DownloadWatch {
     return nullptr;
   }
 
-  void Forget(Item& item, WebKitDownload* download) {
-    g_signal_handlers_disconnect_by_data(download, &item);
+  void Forget(Item& item) {
+    if (item.download != nullptr) g_signal_handlers_disconnect_by_data(item.download, &item);
+    if (item.direct) item.direct->Forget();
     g_weak_ref_clear(&item.view);
     auto it = std::find_if(items_.begin(), items_.end(),
                            [&](const auto& held) { return held.get() == &item; });
     if (it == items_.end()) return;
     std::unique_ptr<Item> gone = std::move(*it);
     items_.erase(it);
-    g_object_unref(gone->download);
+    if (gone->download != nullptr) g_object_unref(gone->download);
   }
 
+  WebKitWebContext* context_;  // whose data this is
   std::string folder_;
   std::list<std::unique_ptr<Item>> items_;
+  // WebKit's downloads started for ours that were refused, until WebKit tells of their start.
+  std::set<WebKitDownload*> fallbacks_;
   int last_id_ = 0;
   guint poll_ = 0;  // the progress timer, while downloads run
 };
@@ -288,8 +480,8 @@ DownloadWatch* WatchOf(WebKitWebView* view) {
       g_object_get_data(G_OBJECT(webkit_web_view_get_context(view)), kWatchKey));
 }
 
-gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                      gpointer) {
+gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                      WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   gboolean handled = FALSE;
   Guarded([&] {
@@ -304,8 +496,19 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     g_free(disposition);
     // What the engine can show and the server does not send as a file is shown.
     if (!attachment && webkit_response_policy_decision_is_mime_type_supported(answer)) return;
-    webkit_policy_decision_download(decision);
     handled = TRUE;
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(answer);
+    const char* uri = webkit_uri_response_get_uri(response);
+    DownloadWatch* watch = WatchOf(view);
+    if (watch == nullptr || !IsPlainGet(request, uri)) {
+      webkit_policy_decision_download(decision);
+      return;
+    }
+    // WebKit's answer is dropped and the file fetched again by us, at full speed.
+    const char* suggested = webkit_uri_response_get_suggested_filename(response);
+    const std::string address = uri;
+    webkit_policy_decision_ignore(decision);
+    watch->StartDirect(view, address, suggested != nullptr ? suggested : "", RefererOf(request));
   });
   return handled;
 }
