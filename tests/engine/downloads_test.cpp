@@ -210,6 +210,55 @@ TEST_F(DownloadsTest, ALinkWithADownloadAttributeLandsWhole) {
   EXPECT_EQ(server.RequestCount("/notes.txt"), 2);
 }
 
+// The site's cookies go with the request to the site, never on to another site it redirects
+// the download to.
+TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
+  HttpServer elsewhere;
+  const std::string body = Payload(3000, 7);
+  elsewhere.Route("/file.zip", [&](const HttpRequest&) {
+    HttpResponse response;
+    response.content_type = "application/zip";
+    response.body = body;
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
+    return response;
+  });
+  server.Route("/page.html", [](const HttpRequest&) {
+    HttpResponse response;
+    response.body = "<title>Links</title><a id='get' href='/get'>get</a>";
+    response.headers.emplace_back("Set-Cookie", "session=abc123; Path=/");
+    return response;
+  });
+  // WebKit's request is answered with the file, ours is sent on to the other site.
+  int asked = 0;
+  server.Route("/get", [&](const HttpRequest&) {
+    HttpResponse response;
+    if (asked++ == 0) {
+      response.content_type = "application/zip";
+      response.body = body;
+      response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
+    } else {
+      response.status = 302;
+      response.headers.emplace_back("Location", elsewhere.Url("/file.zip"));
+    }
+    return response;
+  });
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, server.Url("/page.html"), "Links"));
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('get').click()"); },
+      server.Url("/get"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_TRUE(profile.Read("downloads/f.zip") == body);
+  std::vector<HttpRequest> gets;
+  for (const auto& request : server.ReceivedRequests())
+    if (request.path == "/get") gets.push_back(request);
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets.back().Header("cookie"), "session=abc123");
+  const auto moved = elsewhere.ReceivedRequests();
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].Header("cookie"), "") << "the site's cookie went to another site";
+}
+
 // A certificate the user accepted on the certificate page holds for our own request too.
 TEST_F(DownloadsTest, AnAcceptedCertificateHoldsForTheDownload) {
   HttpsServer secure("secret bytes", "application/octet-stream");

@@ -45,6 +45,21 @@ gboolean AcceptCertificate(SoupMessage* message, GTlsCertificate* certificate, G
   return host != nullptr && IsAccepted(host, certificate);
 }
 
+// Whether two addresses are of one origin: the same scheme, host and port.
+bool SameOrigin(GUri* a, GUri* b) {
+  return g_strcmp0(g_uri_get_scheme(a), g_uri_get_scheme(b)) == 0 &&
+         g_ascii_strcasecmp(g_uri_get_host(a) ? g_uri_get_host(a) : "",
+                            g_uri_get_host(b) ? g_uri_get_host(b) : "") == 0 &&
+         g_uri_get_port(a) == g_uri_get_port(b);
+}
+
+// A redirect to another origin (or from https to http) takes the site's cookies off the request:
+// they were chosen for the address asked for, and the session would otherwise send them on.
+void DropCookiesOffOrigin(SoupMessage* message, gpointer first) {
+  if (!SameOrigin(static_cast<GUri*>(first), soup_message_get_uri(message)))
+    soup_message_headers_remove(soup_message_get_request_headers(message), "Cookie");
+}
+
 std::string Text(const GError* error) {
   return error != nullptr && error->message != nullptr ? error->message : "unknown error";
 }
@@ -132,8 +147,13 @@ DirectDownload::State DirectDownload::Fetch() {
     soup_message_headers_replace(headers, "User-Agent", request_.user_agent.c_str());
   if (!request_.referer.empty())
     soup_message_headers_replace(headers, "Referer", request_.referer.c_str());
-  if (!request_.cookies.empty())
+  if (!request_.cookies.empty()) {
     soup_message_headers_replace(headers, "Cookie", request_.cookies.c_str());
+    g_signal_connect_data(
+        message, "restarted", G_CALLBACK(&DropCookiesOffOrigin),
+        g_uri_ref(soup_message_get_uri(message)),
+        [](gpointer first, GClosure*) { g_uri_unref(static_cast<GUri*>(first)); }, GConnectFlags{});
+  }
   g_signal_connect(message, "accept-certificate", G_CALLBACK(&AcceptCertificate), nullptr);
 
   SoupSession* session = soup_session_new();
