@@ -259,6 +259,37 @@ TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
   EXPECT_EQ(moved[0].Header("cookie"), "") << "the site's cookie went to another site";
 }
 
+// A link's download attribute that leads to another site: WebKit calls its download off and
+// loads the address instead, whose attachment is the download. The user hears of that one only.
+TEST_F(DownloadsTest, ADownloadLinkToAnotherSiteIsToldOnce) {
+  HttpServer elsewhere;
+  const std::string body = Payload(3000, 7);
+  elsewhere.Route("/file.zip", [&](const HttpRequest&) {
+    HttpResponse response;
+    response.content_type = "application/zip";
+    response.body = body;
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
+    return response;
+  });
+  const std::string page =
+      Page("/links.html", "Links", "<a id='save' href='/moved' download='f.zip'>save</a>");
+  server.Route("/moved", [&](const HttpRequest&) {
+    HttpResponse response;
+    response.status = 302;
+    response.headers.emplace_back("Location", elsewhere.Url("/file.zip"));
+    return response;
+  });
+  auto shown = Show();
+  ASSERT_TRUE(Load(*shown, page, "Links"));
+  // Download() checks that every news is of one download, starting with Started.
+  const DownloadNews news = Download(
+      *shown, [&] { RunScript(shown->view(), "document.getElementById('save').click()"); },
+      server.Url("/moved"));
+  EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
+  EXPECT_TRUE(profile.Read("downloads/f.zip") == body);
+  EXPECT_EQ(FileNames(folder()), std::set<std::string>{"f.zip"});
+}
+
 // A certificate the user accepted on the certificate page holds for our own request too.
 TEST_F(DownloadsTest, AnAcceptedCertificateHoldsForTheDownload) {
   HttpsServer secure("secret bytes", "application/octet-stream");

@@ -156,12 +156,13 @@ class DownloadWatch {
     std::string temp;              // our file for the data, "" until it is made
     std::int64_t total = -1;
     std::int64_t told_received = 0;
-    bool take_over = false;  // WebKit's, to be fetched by us once its name is known
-    std::string referer;     // for take_over
-    bool started = false;    // its Started news is told: its name is decided
-    bool cancelled = false;  // by CancelAll
-    bool over = false;       // finished or failed
-    std::string failure;     // why it failed, once it has
+    bool take_over = false;   // WebKit's, to be fetched by us once its name is known
+    std::string referer;      // for take_over
+    bool started = false;     // its Started news is told: its name is decided
+    bool cancelled = false;   // by CancelAll
+    bool over = false;        // finished or failed
+    bool called_off = false;  // by WebKit before it was named: it ends without a word
+    std::string failure;      // why it failed, once it has
   };
 
   struct CookieWait {
@@ -327,6 +328,12 @@ class DownloadWatch {
   static void Failed(WebKitDownload*, GError* error, gpointer data) {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
+      // WebKit itself calls off a download it has not yet named, for one when a link's download
+      // attribute leads to another site: it loads the address as a page instead, and what the
+      // server sends comes as a download of its own. The user never heard of the first.
+      item.called_off =
+          !item.started && !item.cancelled &&
+          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
       if (item.failure.empty())
         item.failure = item.cancelled || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
                                                          WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)
@@ -338,6 +345,12 @@ class DownloadWatch {
   static void Finished(WebKitDownload*, gpointer data) {
     Guarded([&] {
       Item& item = *static_cast<Item*>(data);
+      if (item.called_off) {
+        item.over = true;
+        Try([&] { RemovePartial(item); });
+        item.watch->Forget(item);
+        return;
+      }
       if (item.failure.empty()) item.failure = Incomplete(item);
       item.watch->End(item, item.failure);
     });
