@@ -36,15 +36,24 @@ class DownloadsTest : public EngineTest {
   // one is given.
   std::string File(const std::string& path, const std::string& type, const std::string& body,
                    const std::string& disposition = "", std::size_t announced = 0) {
-    server.Route(path, [=](const HttpRequest&) {
-      HttpResponse response;
-      response.content_type = type;
-      response.body = body;
-      response.announced_length = announced;
-      if (!disposition.empty()) response.headers.emplace_back("Content-Disposition", disposition);
-      return response;
-    });
-    return server.Url(path);
+    return FileOn(server, path, type, body, disposition, announced);
+  }
+  // The same on another server.
+  static std::string FileOn(HttpServer& on, const std::string& path, const std::string& type,
+                            const std::string& body, const std::string& disposition = "",
+                            std::size_t announced = 0) {
+    on.Route(path,
+             [=](const HttpRequest&) { return FileResponse(type, body, disposition, announced); });
+    return on.Url(path);
+  }
+  static HttpResponse FileResponse(const std::string& type, const std::string& body,
+                                   const std::string& disposition, std::size_t announced = 0) {
+    HttpResponse response;
+    response.content_type = type;
+    response.body = body;
+    response.announced_length = announced;
+    if (!disposition.empty()) response.headers.emplace_back("Content-Disposition", disposition);
+    return response;
   }
 
   // Navigates to `url` and waits for the download's end; its last news.
@@ -215,13 +224,7 @@ TEST_F(DownloadsTest, ALinkWithADownloadAttributeLandsWhole) {
 TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
   HttpServer elsewhere;
   const std::string body = Payload(3000, 7);
-  elsewhere.Route("/file.zip", [&](const HttpRequest&) {
-    HttpResponse response;
-    response.content_type = "application/zip";
-    response.body = body;
-    response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
-    return response;
-  });
+  FileOn(elsewhere, "/file.zip", "application/zip", body, "attachment; filename=f.zip");
   server.Route("/page.html", [](const HttpRequest&) {
     HttpResponse response;
     response.body = "<title>Links</title><a id='get' href='/get'>get</a>";
@@ -231,15 +234,10 @@ TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
   // WebKit's request is answered with the file, ours is sent on to the other site.
   int asked = 0;
   server.Route("/get", [&](const HttpRequest&) {
+    if (asked++ == 0) return FileResponse("application/zip", body, "attachment; filename=f.zip");
     HttpResponse response;
-    if (asked++ == 0) {
-      response.content_type = "application/zip";
-      response.body = body;
-      response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
-    } else {
-      response.status = 302;
-      response.headers.emplace_back("Location", elsewhere.Url("/file.zip"));
-    }
+    response.status = 302;
+    response.headers.emplace_back("Location", elsewhere.Url("/file.zip"));
     return response;
   });
   auto shown = Show();
@@ -264,13 +262,7 @@ TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
 TEST_F(DownloadsTest, ADownloadLinkToAnotherSiteIsToldOnce) {
   HttpServer elsewhere;
   const std::string body = Payload(3000, 7);
-  elsewhere.Route("/file.zip", [&](const HttpRequest&) {
-    HttpResponse response;
-    response.content_type = "application/zip";
-    response.body = body;
-    response.headers.emplace_back("Content-Disposition", "attachment; filename=f.zip");
-    return response;
-  });
+  FileOn(elsewhere, "/file.zip", "application/zip", body, "attachment; filename=f.zip");
   const std::string page =
       Page("/links.html", "Links", "<a id='save' href='/moved' download='f.zip'>save</a>");
   server.Route("/moved", [&](const HttpRequest&) {
