@@ -55,8 +55,8 @@ void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
 void form1::ShowOnceAnswered() {
   // The page that asked for this window waits, stopped, until the request is answered; showing
   // the window (realizing, mapping and laying out all its controls) is left to the moment after,
-  // so that the page goes on and its pop-up starts loading meanwhile. Nothing runs in between
-  // but the answer, so the window still shows before anything else can happen.
+  // so that the page goes on and its pop-up starts loading meanwhile. At high priority it still
+  // shows before any ordinary event of the window or its page is handled.
   Glib::signal_idle().connect_once(
       [window = weak_from_this()] {
         const auto shown = window.lock();
