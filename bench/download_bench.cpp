@@ -37,6 +37,7 @@
 #include "browser/form1.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "support/loopback.h"
 
 extern char** environ;
 
@@ -62,16 +63,7 @@ class FileServer {
  public:
   explicit FileServer(std::int64_t size) : size_(size), block_(1 << 20, '\0') {
     for (std::size_t i = 0; i < block_.size(); ++i) block_[i] = static_cast<char>(i * 31 % 251);
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        listen(listener_, 16) ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length))
-      throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
-    port_ = ntohs(address.sin_port);
+    listener_ = nimbrel::test::ListenOnLoopback(16, port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~FileServer() {

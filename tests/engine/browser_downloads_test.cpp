@@ -15,6 +15,7 @@
 
 #include "engine/app_fixture.h"
 #include "support/input.h"
+#include "support/loopback.h"
 
 namespace nimbrel::test {
 namespace {
@@ -26,16 +27,8 @@ using namespace std::chrono_literals;
 class StallingServer {
  public:
   StallingServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        listen(listener_, 4) ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) || pipe(stop_))
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(4, port_);
+    if (pipe(stop_) != 0) throw std::runtime_error("cannot make a pipe");
     thread_ = std::thread([this] { Serve(); });
   }
   ~StallingServer() {

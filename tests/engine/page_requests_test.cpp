@@ -34,6 +34,12 @@ class PageRequestsOnEngineTest : public BrowserOnEngineTest {
     Open(window, path);
     return Shows(window, title);
   }
+  // Waits until the window's page has an element `id`: one of our pages has loaded (the caption
+  // changes as it is asked for, before it is there).
+  bool HasElement(form1& window, const std::string& id) {
+    const std::string script = "String(!!document.getElementById('" + id + "'))";
+    return WaitUntil([&] { return RunScript(ViewOf(window), script) == "true"; }, 30s);
+  }
   // Moves the mouse over (x, y) of the page, as a person does before a click, until the page
   // reports the link there.
   bool PointAtLink(form1& window, double x, double y, const std::string& link) {
@@ -278,12 +284,7 @@ TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
   // The page's own Reload button.
   webkit_web_view_terminate_web_process(ViewOf(*main));
   ASSERT_TRUE(Shows(*main, address));
-  // The caption changes as our page is asked for; its button is there once the page has loaded.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return RunScript(ViewOf(*main), "String(!!document.getElementById('reload'))") == "true";
-      },
-      30s));
+  ASSERT_TRUE(HasElement(*main, "reload"));
   RunScript(ViewOf(*main), "document.getElementById('reload').click()");
   EXPECT_TRUE(Shows(*main, "Alive"));
   EXPECT_EQ(server.RequestCount("/alive.html"), 3);
@@ -294,9 +295,7 @@ TEST_F(PageRequestsOnEngineTest, CrashPageThatEndsTooIsNotShownAgain) {
   ASSERT_TRUE(Loaded(*main, "/alive.html", "Alive"));
   WebKitWebView* view = ViewOf(*main);
   webkit_web_view_terminate_web_process(view);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return RunScript(view, "String(!!document.getElementById('reload'))") == "true"; },
-      30s));
+  ASSERT_TRUE(HasElement(*main, "reload"));
 
   // Its process ends as well, as one that cannot start would: no new attempt, or it would loop.
   webkit_web_view_terminate_web_process(view);
@@ -323,13 +322,7 @@ TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShows
   main->cmdgo_Click();
   ASSERT_TRUE(Shows(*main, address));
   EXPECT_EQ(main->Combo1.get_text(), address);
-  // The caption changes as our page is asked for; what it says is there once it has loaded.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return RunScript(ViewOf(*main), "String(!!document.getElementById('continue'))") ==
-               "true";
-      },
-      30s));
+  ASSERT_TRUE(HasElement(*main, "continue"));
   const std::string problems =
       RunScript(ViewOf(*main), "document.getElementById('problems').textContent");
   EXPECT_THAT(problems, ::testing::HasSubstr("does not know"));
