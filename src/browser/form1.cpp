@@ -255,7 +255,6 @@ void form1::NavigateToHandedAddress(const std::string& address) {
 }
 
 void form1::Form_Unload() {
-  unloaded_ = true;
   if (app_.SettingsLoaded()) app_.UnloadSettings();
   if (app_.FavoritesLoaded()) app_.UnloadFavorites();
 }

@@ -249,7 +249,6 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;
-  bool unloaded_ = false;  // Form_Unload has run: the window is going
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
   // The user typed into the address box since the window last set it, and has neither sent it

@@ -1,6 +1,8 @@
 // The pop-up switch, pages' requests for new windows, and New Window.
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "app.h"
 #include "browser/form1.h"
 #include "platform/events.h"
@@ -60,7 +62,11 @@ void form1::ShowOnceAnswered() {
   Glib::signal_idle().connect_once(
       [window = weak_from_this()] {
         const auto shown = window.lock();
-        if (shown && !shown->unloaded_) Try([&] { shown->show(); });
+        // A window unloaded meanwhile is no longer the application's, though its object lives.
+        if (!shown) return;
+        const auto loaded = shown->app_.BrowserWindows();
+        if (std::find(loaded.begin(), loaded.end(), shown.get()) != loaded.end())
+          Try([&] { shown->show(); });
       },
       Glib::PRIORITY_HIGH);
 }
