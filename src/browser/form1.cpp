@@ -113,7 +113,9 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   Form_Resize();
 }
 
-form1::~form1() = default;
+form1::~form1() {
+  show_anyway_.disconnect();
+}
 
 Gtk::Fixed& form1::Container(In strip) {
   switch (strip) {

@@ -198,8 +198,10 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void ConnectPageRequests();
   // New Window's steps; returns the window, or null when it could not be made.
   form1* OpenNewWindow();
-  // A window made for a page's pop-up shows as soon as the page's request has been answered.
-  void ShowOnceAnswered();
+  // A window made for a page's pop-up shows once its engine says the page is ready, or after a
+  // while without that word.
+  void ShowWhenReady();
+  void ShowWhenIdle();
   void Search();
   // Sets the browser area's height for the current client height; a window too short to show
   // any of it keeps the area as it was.
@@ -249,6 +251,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;
+  // A pop-up's window not shown yet: the engine's word that its page is ready, and the deadline.
+  sigc::connection page_ready_;
+  sigc::connection show_anyway_;
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
   // The user typed into the address box since the window last set it, and has neither sent it

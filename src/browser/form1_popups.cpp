@@ -12,6 +12,9 @@
 namespace nimbrel {
 
 namespace {
+// A pop-up's window shows after this long even when its engine never says its page is ready.
+constexpr unsigned kShowAnywayMs = 1000;
+
 form1& Made(form1* window) {
   if (window == nullptr) throw Failure("the new window could not be made");
   return *window;
@@ -48,17 +51,31 @@ void form1::WebBrowser1_NewWindow2(EngineObject& ppDisp, bool& Cancel) {
   Try([&] { window = &app_.NewBrowserWindow(&WebBrowser1); });
   Try([&] { Made(window).WebBrowser1.SetRegisterAsBrowser(true); });
   Try([&] { ppDisp = Made(window).WebBrowser1.Object(); });
-  if (window != nullptr) window->ShowOnceAnswered();
+  if (window != nullptr) window->ShowWhenReady();
   // WebKit goes on with this engine after the handler returns: the window, if it was closed
   // meanwhile, goes only once that is done.
   Glib::signal_idle().connect_once([keep] {});
 }
 
-void form1::ShowOnceAnswered() {
-  // The page that asked for this window waits, stopped, until the request is answered; showing
-  // the window (realizing, mapping and laying out all its controls) is left to the moment after,
-  // so that the page goes on and its pop-up starts loading meanwhile. At high priority it still
-  // shows before any ordinary event of the window or its page is handled.
+void form1::ShowWhenReady() {
+  // Once the request is answered, the page that asked goes on: it starts the pop-up's page and
+  // asks this window's engine whether it may load it and show the answer. The window shows when
+  // its engine says the page is ready, and then only once nothing else waits: realizing, laying
+  // out and drawing all its controls takes several milliseconds, which the page's questions
+  // need not wait for. An engine whose page process ended first never says so; its window shows
+  // all the same after kShowAnywayMs.
+  page_ready_ = WebBrowser1.ReadyToShow.connect(sigc::mem_fun(*this, &form1::ShowWhenIdle));
+  show_anyway_ = Glib::signal_timeout().connect(
+      [this] {
+        ShowWhenIdle();
+        return false;
+      },
+      kShowAnywayMs);
+}
+
+void form1::ShowWhenIdle() {
+  page_ready_.disconnect();
+  show_anyway_.disconnect();
   Glib::signal_idle().connect_once(
       [window = weak_from_this()] {
         const auto shown = window.lock();
@@ -68,7 +85,7 @@ void form1::ShowOnceAnswered() {
         if (std::find(loaded.begin(), loaded.end(), shown.get()) != loaded.end())
           Try([&] { shown->show(); });
       },
-      Glib::PRIORITY_HIGH);
+      Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void form1::Image7_Click() {

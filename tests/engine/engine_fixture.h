@@ -43,6 +43,7 @@ class Recorder {
     connections_.push_back(
         engine.NavigateComplete2.connect([this] { events.push_back("NavigateComplete2"); }));
     connections_.push_back(engine.TitleChange.connect([this] { events.push_back("TitleChange"); }));
+    connections_.push_back(engine.ReadyToShow.connect([this] { events.push_back("ReadyToShow"); }));
   }
   ~Recorder() {
     for (auto& c : connections_) c.disconnect();

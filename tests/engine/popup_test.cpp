@@ -37,6 +37,9 @@ TEST_F(PopupTest, AllowedPopupLoadsInARelatedEngine) {
   EXPECT_EQ(server.RequestCount("/popup.html"), 1);
   EXPECT_TRUE(popup.recorder.Has("DownloadBegin")) << popup.recorder.Dump();
   EXPECT_FALSE(opener->recorder.Has("Status Pop-up blocked"));
+  // Its window may show: only the engine handed over says so.
+  EXPECT_TRUE(popup.recorder.Has("ReadyToShow")) << popup.recorder.Dump();
+  EXPECT_FALSE(opener->recorder.Has("ReadyToShow"));
   // The pop-up shares the opener's web context.
   EXPECT_EQ(webkit_web_view_get_context(popup.view()), webkit_web_view_get_context(opener->view()));
 }

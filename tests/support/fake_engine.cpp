@@ -1,5 +1,7 @@
 #include "support/fake_engine.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 
 #include "platform/failure.h"
@@ -51,6 +53,13 @@ void FakeEngine::Load(const std::string& url, const std::string& name) {
   NavigateComplete2.emit();
 }
 
+void FakeEngine::SayReadyLater() {
+  ready_ = Glib::signal_idle().connect([this] {
+    ReadyToShow.emit();
+    return false;
+  });
+}
+
 std::vector<std::string> FakeEngine::Navigations() const {
   std::vector<std::string> result;
   for (const auto& call : calls)
@@ -61,6 +70,7 @@ std::vector<std::string> FakeEngine::Navigations() const {
 EngineFactory FakeEngines::factory() {
   return [this](BrowserEngine* related) {
     auto engine = std::make_unique<FakeEngine>(related);
+    if (related != nullptr && popups_say_ready) engine->SayReadyLater();
     made.push_back(engine.get());
     return engine;
   };

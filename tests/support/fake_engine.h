@@ -15,6 +15,7 @@ namespace nimbrel::test {
 class FakeEngine : public BrowserEngine {
  public:
   explicit FakeEngine(BrowserEngine* related = nullptr) : related_(related) {}
+  ~FakeEngine() override { ready_.disconnect(); }
 
   Gtk::Widget& widget() override { return view_; }
   void Navigate(const std::string& url) override;
@@ -37,6 +38,9 @@ class FakeEngine : public BrowserEngine {
   }
   // A whole navigation as a real engine reports it.
   void Load(const std::string& url, const std::string& name);
+  // Raises ReadyToShow from the main loop, as a real engine does soon after it was handed over
+  // for a page's pop-up.
+  void SayReadyLater();
 
   // Every operation asked, in order, e.g. "Navigate:about:blank", "GoBack", "ExecWB:4,2".
   std::vector<std::string> calls;
@@ -54,6 +58,7 @@ class FakeEngine : public BrowserEngine {
 
   Gtk::Label view_{"(page)"};
   BrowserEngine* related_;
+  sigc::connection ready_;
   std::string url_;
   std::string name_;
 };
@@ -61,6 +66,9 @@ class FakeEngine : public BrowserEngine {
 // An engine factory that makes FakeEngines and remembers them, first made first.
 struct FakeEngines {
   std::vector<FakeEngine*> made;
+  // Engines made for a page's pop-up say their page is ready to be shown (false: they never do,
+  // as when the page's process ended first).
+  bool popups_say_ready = true;
   EngineFactory factory();
 };
 

@@ -51,13 +51,31 @@ TEST_F(PopupsTest, AllowedRequestOpensOneFullWindowForThePage) {
   EXPECT_EQ(ppDisp.engine, &popup.WebBrowser1);
   EXPECT_EQ(EngineOf(popup).related(), &main->WebBrowser1);
   EXPECT_TRUE(popup.WebBrowser1.RegisterAsBrowser());
-  // It shows once the request has been answered.
+  // It shows once its page is ready.
   RunPending();
   EXPECT_TRUE(popup.get_visible());
   EXPECT_THAT(EngineOf(popup).Navigations(), ElementsAre("http://start/"));
   EXPECT_EQ(popup.AllowPopups, kTrue);
   EXPECT_FALSE(popup.Label5.get_visible());
   EXPECT_EQ(popup.get_transient_for(), nullptr);
+}
+
+TEST_F(PopupsTest, PopupShowsWhenItsPageIsReadyOrAfterAWhileWithoutThat) {
+  engines.popups_say_ready = false;
+  Start();
+  RequestNewWindow(*main);
+  RequestNewWindow(*main);
+  ASSERT_EQ(app->BrowserWindows().size(), 3u);
+  form1& ready = *app->BrowserWindows()[1];
+  form1& silent = *app->BrowserWindows()[2];
+  RunPending();
+  EXPECT_FALSE(ready.get_visible());
+  EngineOf(ready).ReadyToShow.emit();
+  RunPending();
+  EXPECT_TRUE(ready.get_visible());
+  EXPECT_FALSE(silent.get_visible());
+  // A page whose engine never says so (its process ended first) still gets its window.
+  EXPECT_TRUE(WaitUntil([&] { return silent.get_visible(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(PopupsTest, PopupClosedBeforeItShowsNeverShows) {

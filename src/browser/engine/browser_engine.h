@@ -99,6 +99,9 @@ class BrowserEngine {
   // ppDisp starts empty; a handler that allows the window sets Cancel false and puts the new
   // window's engine into ppDisp. Cancel starts false.
   sigc::signal<void(EngineObject& ppDisp, bool& Cancel)> NewWindow2;
+  // The page of an engine handed over in NewWindow2 is ready to be shown: its window should
+  // show now, not before. Other engines never raise it.
+  sigc::signal<void()> ReadyToShow;
   // A file download started by this engine's page began, moved on, finished or failed.
   sigc::signal<void(const DownloadNews& news)> FileDownload;
 

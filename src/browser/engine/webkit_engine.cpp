@@ -165,6 +165,14 @@ struct WebKitEngine::Callbacks {
     return answer;
   }
 
+  // WebKit says when a view it asked for with "create" may be shown.
+  static void ReadyToShow(WebKitWebView*, gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      engine.Raise(engine.ReadyToShow);
+    });
+  }
+
   // Runs before WebKit's own key handling.
   static gboolean KeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
     gboolean handled = FALSE;
@@ -226,6 +234,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   Connect("mouse-target-changed", G_CALLBACK(Callbacks::MouseTarget));
   Connect("web-process-terminated", G_CALLBACK(Callbacks::WebProcessTerminated));
   Connect("create", G_CALLBACK(Callbacks::Create));
+  Connect("ready-to-show", G_CALLBACK(Callbacks::ReadyToShow));
   Connect("key-press-event", G_CALLBACK(Callbacks::KeyPress));
   AttachDownloads(view_, this);
 }
