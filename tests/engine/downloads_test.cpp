@@ -186,9 +186,7 @@ TEST_F(DownloadsTest, TheFileIsFetchedWithThePagesCookiesAndReferer) {
   EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
   EXPECT_TRUE(profile.Read("downloads/a.zip") == body);
 
-  std::vector<HttpRequest> gets;
-  for (const auto& request : server.ReceivedRequests())
-    if (request.path == "/get") gets.push_back(request);
+  const std::vector<HttpRequest> gets = server.ReceivedRequests("/get");
   // WebKit's, whose answer is dropped, then ours.
   ASSERT_EQ(gets.size(), 2u);
   const HttpRequest& ours = gets.back();
@@ -247,9 +245,7 @@ TEST_F(DownloadsTest, CookiesStayWithTheSiteTheyBelongTo) {
       server.Url("/get"));
   EXPECT_EQ(news.stage, Stage::Finished) << news.reason;
   EXPECT_TRUE(profile.Read("downloads/f.zip") == body);
-  std::vector<HttpRequest> gets;
-  for (const auto& request : server.ReceivedRequests())
-    if (request.path == "/get") gets.push_back(request);
+  const std::vector<HttpRequest> gets = server.ReceivedRequests("/get");
   ASSERT_EQ(gets.size(), 2u);
   EXPECT_EQ(gets.back().Header("cookie"), "session=abc123");
   const auto moved = elsewhere.ReceivedRequests();

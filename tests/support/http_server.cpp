@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 
 namespace nimbrel::test {
@@ -182,10 +183,16 @@ std::vector<HttpRequest> HttpServer::ReceivedRequests() const {
   return received_;
 }
 
-int HttpServer::RequestCount(const std::string& path) const {
+std::vector<HttpRequest> HttpServer::ReceivedRequests(const std::string& path) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count_if(received_.begin(), received_.end(),
-                                        [&](const HttpRequest& r) { return r.path == path; }));
+  std::vector<HttpRequest> asked;
+  std::copy_if(received_.begin(), received_.end(), std::back_inserter(asked),
+               [&](const HttpRequest& r) { return r.path == path; });
+  return asked;
+}
+
+int HttpServer::RequestCount(const std::string& path) const {
+  return static_cast<int>(ReceivedRequests(path).size());
 }
 
 HttpResponse HttpServer::Respond(const HttpRequest& request) {

@@ -59,6 +59,8 @@ class HttpServer {
   std::vector<std::string> Requests() const;
   // The requests so far with their headers and bodies.
   std::vector<HttpRequest> ReceivedRequests() const;
+  // Those that asked for `path` (the query does not count).
+  std::vector<HttpRequest> ReceivedRequests(const std::string& path) const;
   // How many requests asked for `path` (the query does not count).
   int RequestCount(const std::string& path) const;
 
