@@ -9,7 +9,6 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <cstdint>

@@ -114,7 +114,6 @@ class DownloadWatch {
     auto made = std::make_unique<Item>();
     Item& item = *made;
     item.watch = this;
-    item.direct_path = true;
     g_weak_ref_init(&item.view, view);
     item.id = ++last_id_;
     item.uri = uri;
@@ -143,8 +142,7 @@ class DownloadWatch {
  private:
   struct Item {
     DownloadWatch* watch;
-    WebKitDownload* download = nullptr;      // WebKit's, on its path
-    bool direct_path = false;                // fetched by us
+    WebKitDownload* download = nullptr;      // WebKit's; none when fetched by us
     std::shared_ptr<DirectDownload> direct;  // ours, once its request is on its way
     GWeakRef view;                           // the page's view, while it lives
     int id;
@@ -388,7 +386,7 @@ class DownloadWatch {
   // The download is over, whole when `failure` is empty: the file takes its name, or goes.
   void End(Item& item, std::string failure) {
     item.over = true;
-    if (item.direct_path && !item.started) Name(item);
+    if (item.download == nullptr && !item.started) Name(item);
     std::string name = NumberedName(item.name, item.number);
     if (failure.empty()) {
       try {
