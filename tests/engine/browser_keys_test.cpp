@@ -116,7 +116,7 @@ TEST_F(BrowserKeysTest, TheCaptionFollowsALateTitleSafely) {
         "<script>setTimeout(() => document.title = 'A\\u0007B\\u001b[31mC\\u202eevil.exe', 300)"
         "</script>");
   ASSERT_TRUE(StartOn("/late.html", "Early"));
-  ASSERT_TRUE(Shows(*main, "A B [31mCevil.exe"));
+  ASSERT_TRUE(Shows(*main, "AB[31mCevil.exe"));
   EXPECT_EQ(main->Combo1.get_text(), server.Url("/late.html"));
   Script("document.title = ''");
   EXPECT_TRUE(Shows(*main, server.Url("/late.html"))) << "no title: its address";

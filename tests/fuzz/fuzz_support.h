@@ -1,4 +1,5 @@
-// What the fuzz targets share: a scratch folder of their own, and a check that stops the run.
+// What the fuzz targets share: a scratch folder of their own, a check that stops the run, and
+// what text shown or used as a name may hold.
 #pragma once
 
 #include <glib.h>
@@ -39,6 +40,22 @@ inline const std::string& ScratchFolder() {
 inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+// The characters VisibleText removes, listed here on their own so that the check does not take
+// the code's word for it.
+inline bool IsHiddenCharacter(gunichar c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 ||
+         c == 0x2029 || c == 0x200B || c == 0xFEFF;
+}
+
+// Valid UTF-8 (a NUL is not) without any hidden character.
+inline bool IsVisibleUtf8(std::string_view text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+  for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+    if (IsHiddenCharacter(g_utf8_get_char(at))) return false;
+  return true;
 }
 
 // A rule that did not hold: the input is kept by the fuzzer as a crash.

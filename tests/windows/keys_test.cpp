@@ -292,7 +292,7 @@ TEST_F(WindowKeysTest, ALateTitleChangesTheCaptionOnly) {
       {"Late title", "Nimbrel - Late title"},
       {"A\aB\x1b[31mC\u202e"
        "evil.exe",
-       "Nimbrel - A B [31mCevil.exe"},
+       "Nimbrel - AB[31mCevil.exe"},
       {std::string(300, 'x'), "Nimbrel - " + std::string(200, 'x') + "…"},
   };
   for (const auto& t : titles) {

@@ -1,19 +1,30 @@
 #include "browser/engine/downloads.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include "platform/failure.h"
+#include "platform/visible_text.h"
 
 namespace nimbrel {
 namespace {
+
+// Our temporary files: the prefix, then kTempLetters of kTempAlphabet, then the suffix.
+constexpr std::string_view kTempPrefix = ".download-";
+constexpr std::string_view kTempSuffix = ".part";
+constexpr std::string_view kWebKitSuffix = ".wkdownload";
+constexpr std::string_view kTempAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kTempLetters = 8;
 
 // An extension longer than this is part of the name, not something to keep when shortening.
 constexpr std::size_t kMaxExtensionBytes = 32;
@@ -52,20 +63,44 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-// The last part of the address's path, decoded; "" when the path has none.
-std::string LastPathPart(const std::string& uri) {
-  const std::size_t scheme_end = uri.find("://");
-  if (scheme_end == std::string::npos) return "";
-  const std::size_t path_start = uri.find('/', scheme_end + 3);
-  if (path_start == std::string::npos) return "";
-  std::string path = uri.substr(path_start);
-  path = path.substr(0, path.find_first_of("?#"));
-  std::string part = path.substr(path.rfind('/') + 1);
-  // A part that does not decode (an escaped NUL, say) is taken as written.
-  if (gchar* decoded = g_uri_unescape_string(part.c_str(), nullptr)) {
-    part = decoded;
-    g_free(decoded);
+bool IsTempName(std::string_view name) {
+  if (name.ends_with(kWebKitSuffix)) name.remove_suffix(kWebKitSuffix.size());
+  if (name.size() != kTempPrefix.size() + kTempLetters + kTempSuffix.size() ||
+      !name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
+    return false;
+  const std::string_view letters = name.substr(kTempPrefix.size(), kTempLetters);
+  return std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return kTempAlphabet.find(c) != std::string_view::npos; });
+}
+
+// The last part of the address's path, decoded; "" when the address has no host part (data:,
+// about:) or its path ends in '/'. A blob: address (`blob:` and the page's origin, then the
+// blob's own part) is read once for the address inside it, never again for one inside that.
+std::string LastPathPart(const std::string& uri, bool inside_blob = false) {
+  gchar* scheme = nullptr;
+  gchar* host = nullptr;
+  gchar* path = nullptr;
+  // Still encoded, so that an escaped '/' stays in the part; relaxed, so that a stray '%' does
+  // not cost the name.
+  if (!g_uri_split(uri.c_str(),
+                   static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), &scheme,
+                   nullptr, &host, nullptr, &path, nullptr, nullptr, nullptr))
+    return "";
+  std::string part;
+  if (host != nullptr) {
+    part = path;
+    part = part.substr(part.rfind('/') + 1);
+    // A part that does not decode (an escaped NUL, say) is taken as written.
+    if (gchar* decoded = g_uri_unescape_string(part.c_str(), nullptr)) {
+      part = decoded;
+      g_free(decoded);
+    }
+  } else if (!inside_blob && scheme != nullptr && g_ascii_strcasecmp(scheme, "blob") == 0) {
+    part = LastPathPart(path, true);
   }
+  g_free(scheme);
+  g_free(host);
+  g_free(path);
   return part;
 }
 
@@ -76,21 +111,19 @@ std::string DownloadFileName(const std::string& suggested, const std::string& ur
 }
 
 std::string SafeFileName(const std::string& name) {
-  std::string safe = name;
-  for (char& c : safe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '_';
-  }
+  std::string safe = VisibleText(name);
+  for (char& c : safe)
+    if (c == '/' || c == '\\') c = '_';
   // A leading dot would hide the file, and "." or ".." name no file at all.
   const std::size_t first = safe.find_first_not_of(". ");
-  safe = first == std::string::npos ? "" : safe.substr(first);
-  const std::size_t last = safe.find_last_not_of(' ');
-  safe = last == std::string::npos ? "" : safe.substr(0, last + 1);
-  if (safe.empty()) return "download";
+  if (first == std::string::npos) return "download";
+  safe = safe.substr(first, safe.find_last_not_of(' ') + 1 - first);
   if (safe.size() <= kMaxFileNameBytes) return safe;
   const std::size_t dot = ExtensionStart(safe);
-  if (dot == std::string::npos) return CutAt(safe, kMaxFileNameBytes);
-  return Fit(safe.substr(0, dot), "", safe.substr(dot));
+  if (dot != std::string::npos) return Fit(safe.substr(0, dot), "", safe.substr(dot));
+  // The cut may end in blanks, which a name does not.
+  const std::string cut = CutAt(safe, kMaxFileNameBytes);
+  return cut.substr(0, cut.find_last_not_of(' ') + 1);
 }
 
 std::string NumberedName(const std::string& name, int n) {
@@ -118,11 +151,11 @@ std::string DownloadFolder(const std::string& user_download_folder, const std::s
 
 std::string CreateTempFile(const std::string& folder) {
   std::random_device random;
-  std::uniform_int_distribution<int> digit(0, 35);
+  std::uniform_int_distribution<std::size_t> digit(0, kTempAlphabet.size() - 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = folder + "/.download-";
-    for (int i = 0; i < 8; ++i) path += "0123456789abcdefghijklmnopqrstuvwxyz"[digit(random)];
-    path += ".part";
+    std::string path = folder + "/" + std::string(kTempPrefix);
+    for (std::size_t i = 0; i < kTempLetters; ++i) path += kTempAlphabet[digit(random)];
+    path += kTempSuffix;
     // O_EXCL: the name is ours alone; the mode follows the user's umask like any new file.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -132,6 +165,26 @@ std::string CreateTempFile(const std::string& folder) {
     if (errno != EEXIST) throw Failure(Reason("cannot create a file in", folder));
   }
   throw Failure("cannot find a free temporary name in " + folder);
+}
+
+void RemoveStalePartialFiles(const std::string& folder, std::chrono::seconds older_than) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int dir_fd = dirfd(listing);
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = readdir(listing)) {
+    if (!IsTempName(entry->d_name)) continue;
+    struct stat info;
+    if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    // A younger one may be a download that is running now.
+    if (now - modified >= older_than) unlinkat(dir_fd, entry->d_name, 0);
+  }
+  closedir(listing);
 }
 
 std::string CommitFile(const std::string& temp, const std::string& folder, const std::string& name,

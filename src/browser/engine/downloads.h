@@ -2,6 +2,7 @@
 // temporary file in the same folder that takes the final name only once it is complete.
 #pragma once
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -11,12 +12,14 @@ namespace nimbrel {
 constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The name a downloaded file gets before the free-name rule: the server's name (`suggested`),
-// else the last part of the address's path, else "download"; made safe by SafeFileName.
+// else the last part of the address's path, percent-decoded, else "download"; made safe by
+// SafeFileName.
 std::string DownloadFileName(const std::string& suggested, const std::string& uri);
 
-// A name that stays inside its folder and shows as it is: no '/' or '\', no control characters,
-// no leading dot or blank, at most kMaxFileNameBytes bytes (cut at a whole UTF-8 character,
-// the extension kept), and "download" when nothing is left.
+// A name that stays inside its folder and shows as it is: VisibleText (valid UTF-8, no control,
+// bidirectional or other hidden characters), then no '/' or '\', no leading dot or blank, no
+// trailing blank, at most kMaxFileNameBytes bytes (cut at a whole character, the extension
+// kept), and "download" when nothing is left.
 std::string SafeFileName(const std::string& name);
 
 // The n-th choice for `name`: the name itself for 0, then "report (1).pdf", "report (2).pdf"…,
@@ -32,6 +35,15 @@ std::string DownloadFolder(const std::string& user_download_folder, const std::s
 
 // A new, empty file of ours in `folder` for a download's data; its full path. Throws Failure.
 std::string CreateTempFile(const std::string& folder);
+
+// Removes from `folder` what downloads of an earlier run left: regular files named as
+// CreateTempFile names them, or so with ".wkdownload" after it (WebKit's data beside its
+// destination), last modified at least `older_than` ago. Links are not followed; nothing else
+// is touched, and a folder that cannot be read or a file that cannot be removed is let be.
+// A download of ours that has written nothing for that long would lose its file: call it
+// before any starts.
+void RemoveStalePartialFiles(const std::string& folder,
+                             std::chrono::seconds older_than = std::chrono::minutes(1));
 
 // Gives the complete file at `temp` its final name in `folder`: NumberedName(name, n) for the
 // first n from `first` up that does not exist at that moment. An existing file is never
