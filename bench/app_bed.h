@@ -12,6 +12,7 @@
 #include "app.h"
 #include "platform/settings_store.h"
 #include "support/fake_engine.h"
+#include "support/scripted_desktop.h"
 #include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -37,7 +38,7 @@ class Bed {
     home_.Write("work/favorites.fav", file);
     app_ = std::make_unique<Application>(
         Services{engines_.factory(), messages_, store_,
-                 Folders{home_ / "app", [this] { return home_ / "work"; }}});
+                 Folders{home_ / "app", [this] { return home_ / "work"; }}, desktop_});
     app_->Start();
     test::RunPending();
   }
@@ -53,6 +54,7 @@ class Bed {
  private:
   test::TempDir home_;
   test::ScriptedMessageBox messages_;
+  test::ScriptedDesktop desktop_;
   SettingsStore store_{home_ / "config"};
   test::FakeEngines engines_;
   std::unique_ptr<Application> app_;

@@ -1,8 +1,10 @@
 // Download benchmark: a large file from a loopback server, downloaded by a browser window on the
-// real engine and by curl into the same folder in the same run. Reports the browser's
-// throughput as a ratio to curl's, the growth of this (the UI) process's resident memory while
-// it downloads, and the longest gap between the ticks of a 10 ms main-loop timer meanwhile (and,
-// as the machine's own yardstick, while curl runs and the main loop has nothing to do).
+// real engine, by a bare WebKitGTK window (the floor: WebKit's own download with nothing of
+// ours around it) and by curl (a yardstick without a target) into the same folder in the same
+// run. Reports the browser's throughput and this (the UI) process's CPU time against the
+// floor's; then, with the server paced at 100 MB/s as a fast real link would be, the growth of
+// the UI process's resident memory and the longest gap between the ticks of a 10 ms main-loop
+// timer while the browser downloads.
 //
 // Runs under an X server: xvfb-run -a download_bench [--size MIB] [--rounds N] [--folder DIR]
 #include <arpa/inet.h>
@@ -35,6 +37,7 @@
 #include "app.h"
 #include "browser/engine/webkit_engine.h"
 #include "browser/form1.h"
+#include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "support/loopback.h"
@@ -52,13 +55,16 @@ struct Options {
   std::string curl = "curl";
 };
 
-// Targets.
-constexpr double kMinRatio = 0.8;
+// Targets, against the floor measured in the same run.
+constexpr double kMinThroughputRatio = 0.95;  // the browser's throughput / the floor's
+constexpr double kMaxCpuRatio = 1.05;         // the UI process's CPU time / the floor's
+// With the server paced at kPacedBytesPerSecond.
 constexpr double kMaxGrowthMiB = 20;
 constexpr double kMaxGapMs = 50;
+constexpr std::int64_t kPacedBytesPerSecond = 100'000'000;
 
-// Serves one endless pattern as a file of a fixed size, as fast as the socket takes it, and
-// notes when each request arrives.
+// Serves one endless pattern as a file of a fixed size, as fast as the socket takes it (or, for
+// /paced addresses, at kPacedBytesPerSecond), and notes when each request arrives.
 class FileServer {
  public:
   explicit FileServer(std::int64_t size) : size_(size), block_(1 << 20, '\0') {
@@ -95,7 +101,8 @@ class FileServer {
       if (n <= 0) break;
       request.append(chunk, static_cast<std::size_t>(n));
     }
-    const bool wanted = request.rfind("GET /file", 0) == 0;
+    const bool paced = request.rfind("GET /paced", 0) == 0;
+    const bool wanted = paced || request.rfind("GET /file", 0) == 0;
     if (!wanted) {
       Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       close(fd);
@@ -106,10 +113,16 @@ class FileServer {
                  std::to_string(size_) +
                  "\r\nContent-Disposition: attachment; filename=\"big.bin\"\r\n"
                  "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
-    for (std::int64_t left = size_; left > 0;) {
-      const auto part = static_cast<std::size_t>(std::min<std::int64_t>(left, block_.size()));
+    const gint64 start = g_get_monotonic_time();
+    for (std::int64_t sent = 0; sent < size_;) {
+      if (paced) {
+        const gint64 due = start + sent * G_USEC_PER_SEC / kPacedBytesPerSecond;
+        if (const gint64 early = due - g_get_monotonic_time(); early > 0) g_usleep(early);
+      }
+      const auto part =
+          static_cast<std::size_t>(std::min<std::int64_t>(size_ - sent, block_.size()));
       if (!Send(fd, std::string_view(block_.data(), part))) break;
-      left -= static_cast<std::int64_t>(part);
+      sent += static_cast<std::int64_t>(part);
     }
     close(fd);
   }
@@ -223,9 +236,8 @@ Cost RunBrowser(nimbrel::form1& window, const FileServer& server, const std::str
   std::string failure;
   sigc::connection connection =
       window.WebBrowser1.FileDownload.connect([&](const nimbrel::DownloadNews& news) {
-        using Stage = nimbrel::DownloadNews::Stage;
-        if (news.stage == Stage::Failed) failure = news.reason;
-        if (news.stage == Stage::Finished || news.stage == Stage::Failed) over = true;
+        if (news.state == nimbrel::DownloadState::Failed) failure = news.reason;
+        if (!nimbrel::Running(news.state)) over = true;
       });
   Measure measure(server);
   window.WebBrowser1.Navigate(url);
@@ -236,42 +248,65 @@ Cost RunBrowser(nimbrel::form1& window, const FileServer& server, const std::str
   return run;
 }
 
-// The engine's own download machinery with nothing of ours around it: a context of its own,
-// the file written straight to `path`, to WebKit's finish.
-Cost RunBareWebKit(WebKitWebContext* context, const FileServer& server, const std::string& url,
-                   const std::string& path) {
-  struct State {
-    std::string destination;
-    bool over = false;
-    std::string failure;
-  } state;
-  state.destination = "file://" + path;
-  Measure measure(server);
-  WebKitDownload* download = webkit_web_context_download_uri(context, url.c_str());
-  g_signal_connect(download, "decide-destination",
-                   G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer data) -> gboolean {
-                     webkit_download_set_destination(
-                         d, static_cast<State*>(data)->destination.c_str());
-                     return TRUE;
-                   }),
-                   &state);
-  g_signal_connect(download, "failed",
-                   G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
-                     static_cast<State*>(data)->failure = error->message;
-                   }),
-                   &state);
-  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
-                     static_cast<State*>(data)->over = true;
-                   }),
-                   &state);
-  while (!state.over) g_main_context_iteration(nullptr, TRUE);
-  const Cost run = measure.End();
-  g_signal_handlers_disconnect_by_data(download, &state);
-  g_object_unref(download);
-  if (!state.failure.empty())
-    throw std::runtime_error("WebKit's download failed: " + state.failure);
-  return run;
-}
+// The floor: a bare WebKitGTK window on a context of its own, with nothing of ours around it,
+// opens `url`; WebKit's own policy downloads the attachment, written straight to `path`, to
+// WebKit's finish.
+class BareWindow {
+ public:
+  BareWindow() : context_(webkit_web_context_new_ephemeral()) {
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    g_signal_connect(context_, "download-started", G_CALLBACK(&Started), this);
+  }
+  ~BareWindow() {
+    gtk_widget_destroy(window_);
+    g_object_unref(context_);
+  }
+  BareWindow(const BareWindow&) = delete;
+  BareWindow& operator=(const BareWindow&) = delete;
+
+  Cost Run(const FileServer& server, const std::string& url, const std::string& path) {
+    destination_ = "file://" + path;
+    over_ = false;
+    failure_.clear();
+    Measure measure(server);
+    webkit_web_view_load_uri(view_, url.c_str());
+    while (!over_) g_main_context_iteration(nullptr, TRUE);
+    const Cost run = measure.End();
+    if (!failure_.empty()) throw std::runtime_error("WebKit's download failed: " + failure_);
+    return run;
+  }
+
+ private:
+  static void Started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer data) -> gboolean {
+                       webkit_download_set_destination(
+                           d, static_cast<BareWindow*>(data)->destination_.c_str());
+                       return TRUE;
+                     }),
+                     self);
+    g_signal_connect(download, "failed",
+                     G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
+                       static_cast<BareWindow*>(data)->failure_ = error->message;
+                     }),
+                     self);
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
+                       static_cast<BareWindow*>(data)->over_ = true;
+                     }),
+                     self);
+  }
+
+  WebKitWebContext* context_;
+  WebKitWebView* view_;
+  GtkWidget* window_;
+  std::string destination_;
+  bool over_ = false;
+  std::string failure_;
+};
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -324,10 +359,11 @@ int Run(int argc, char** argv) {
   const std::int64_t bytes = options.size_mib << 20;
   FileServer server(bytes);
   nimbrel::GtkMessageBox messages;
+  nimbrel::GioDesktop desktop;
   nimbrel::SettingsStore store((scratch / "config").string());
   nimbrel::Application app(nimbrel::Services{
       nimbrel::MakeWebKitEngineFactory({"", "", folder.string()}, messages), messages, store,
-      nimbrel::Folders{scratch.string(), [scratch] { return scratch.string(); }}});
+      nimbrel::Folders{scratch.string(), [scratch] { return scratch.string(); }}, desktop});
   nimbrel::form1& window = app.Start();
   // Let the start page (about:blank) load before measuring.
   for (gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC; g_get_monotonic_time() < until;)
@@ -336,9 +372,9 @@ int Run(int argc, char** argv) {
   std::printf("%lld MiB from 127.0.0.1 into %s, %d rounds\n",
               static_cast<long long>(options.size_mib), folder.c_str(), options.rounds);
   std::printf(
-      "round  curl MB/s  bare WebKit MB/s  nimbrel MB/s  ratio  RSS growth MiB  longest gap ms"
-      "  (bare)  (idle)  UI CPU s  (bare)\n");
-  WebKitWebContext* bare_context = webkit_web_context_new_ephemeral();
+      "round  curl MB/s  floor MB/s  nimbrel MB/s  ratio  UI CPU s  (floor)  |  paced at 100 MB/s:"
+      "  RSS growth MiB  (floor)  longest gap ms  (floor)\n");
+  BareWindow floor;
   // Each file is checked and removed as soon as it is written, so the next run's page cache
   // reuses the memory it held (see README: memory left free a few seconds costs a VM dearly).
   auto check = [&](const char* name) {
@@ -352,7 +388,7 @@ int Run(int argc, char** argv) {
     return run;
   };
   auto bare = [&](const std::string& url) {
-    const Cost run = RunBareWebKit(bare_context, server, url, (folder / "bare.bin").string());
+    const Cost run = floor.Run(server, url, (folder / "bare.bin").string());
     check("bare.bin");
     return run;
   };
@@ -362,10 +398,11 @@ int Run(int argc, char** argv) {
     return run;
   };
   curl(server.Url("file?warm-up"));  // not counted: the first run would meet cold memory
-  std::vector<double> ratios, growths, gaps, curl_rates, bare_rates, browser_rates;
+  std::vector<double> ratios, cpu_ratios, growths, gaps, curl_rates, bare_rates, browser_rates;
   const double mb = static_cast<double>(bytes) / 1e6;
   for (int round = 1; round <= options.rounds; ++round) {
-    const std::string url = server.Url("file?round=" + std::to_string(round));
+    const std::string query = "?round=" + std::to_string(round);
+    const std::string url = server.Url("file" + query);
     Cost by_curl, by_bare, by_browser;
     // Alternate the order, so none always meets a warmer or fuller disk cache.
     if (round % 2) {
@@ -377,28 +414,37 @@ int Run(int argc, char** argv) {
       by_bare = bare(url);
       by_curl = curl(url);
     }
+    const Cost paced_bare = bare(server.Url("paced" + query));
+    const Cost paced_browser = browser(server.Url("paced" + query));
     curl_rates.push_back(mb / by_curl.seconds);
     bare_rates.push_back(mb / by_bare.seconds);
     browser_rates.push_back(mb / by_browser.seconds);
-    ratios.push_back(by_curl.seconds / by_browser.seconds);
-    growths.push_back(by_browser.growth_mib);
-    gaps.push_back(by_browser.longest_gap_ms);
-    std::printf("%5d  %9.0f  %16.0f  %12.0f  %5.2f  %14.1f  %14.1f  %6.1f  %6.1f  %8.2f  %6.2f\n",
-                round, curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
-                growths.back(), gaps.back(), by_bare.longest_gap_ms, by_curl.longest_gap_ms,
-                by_browser.cpu_s, by_bare.cpu_s);
+    ratios.push_back(by_bare.seconds / by_browser.seconds);
+    cpu_ratios.push_back(by_browser.cpu_s / by_bare.cpu_s);
+    growths.push_back(paced_browser.growth_mib);
+    gaps.push_back(paced_browser.longest_gap_ms);
+    std::printf(
+        "%5d  %9.0f  %10.0f  %12.0f  %5.2f  %8.2f  %7.2f  |  %37.1f  %7.1f  %14.1f  %7.1f\n", round,
+        curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(), by_browser.cpu_s,
+        by_bare.cpu_s, growths.back(), paced_bare.growth_mib, gaps.back(),
+        paced_bare.longest_gap_ms);
     std::fflush(stdout);
   }
-  g_object_unref(bare_context);
   const double ratio = Median(ratios);
+  const double cpu_ratio = Median(cpu_ratios);
   const double growth = *std::max_element(growths.begin(), growths.end());
   const double gap = *std::max_element(gaps.begin(), gaps.end());
-  std::printf("median  %8.0f  %16.0f  %12.0f  %5.2f (target >= %.1f)\n", Median(curl_rates),
-              Median(bare_rates), Median(browser_rates), ratio, kMinRatio);
-  std::printf("worst RSS growth %.1f MiB (target < %.0f), worst gap %.1f ms (target <= %.0f)\n",
-              growth, kMaxGrowthMiB, gap, kMaxGapMs);
+  std::printf("median  %8.0f  %10.0f  %12.0f  %5.2f (target >= %.2f)\n", Median(curl_rates),
+              Median(bare_rates), Median(browser_rates), ratio, kMinThroughputRatio);
+  std::printf("median UI CPU against the floor's %.2f (target <= %.2f)\n", cpu_ratio, kMaxCpuRatio);
+  std::printf(
+      "paced: worst RSS growth %.1f MiB (target < %.0f), worst gap %.1f ms (target <= %.0f)\n",
+      growth, kMaxGrowthMiB, gap, kMaxGapMs);
   fs::remove_all(scratch);
-  return ratio >= kMinRatio && growth < kMaxGrowthMiB && gap <= kMaxGapMs ? 0 : 2;
+  return ratio >= kMinThroughputRatio && cpu_ratio <= kMaxCpuRatio && growth < kMaxGrowthMiB &&
+                 gap <= kMaxGapMs
+             ? 0
+             : 2;
 }
 
 }  // namespace

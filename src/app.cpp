@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "browser/form1.h"
+#include "downloads/frmDownloads.h"
 #include "favorites/frmFavorites.h"
 #include "favorites/list_files.h"
 #include "help/frmhelp.h"
@@ -70,6 +71,8 @@ void Application::UnloadBrowserWindow(form1& window) {
   windows_.erase(it);
   doomed->Form_Unload();
   Bury(doomed);
+  // The Downloads window acts through the browser windows' engines: it goes with the last.
+  if (windows_.empty()) Bury(downloads_window_);
   CheckEnd();
 }
 
@@ -112,6 +115,9 @@ void Application::ShowFavorites() {
 }
 void Application::ShowHelp() {
   help().present();
+}
+void Application::ShowDownloads() {
+  downloads_window().present();
 }
 
 // Both Clear commands empty the application folder's file, the one every new browser window
@@ -172,6 +178,23 @@ frmhelp& Application::help() {
 void Application::UnloadHelp() {
   Bury(help_);
   CheckEnd();
+}
+
+frmDownloads& Application::downloads_window() {
+  if (!downloads_window_) {
+    downloads_window_ = std::make_shared<frmDownloads>(*this);
+    downloads_window_->Form_Load();
+  }
+  return *downloads_window_;
+}
+
+void Application::UnloadDownloadsWindow() {
+  Bury(downloads_window_);
+  CheckEnd();
+}
+
+void Application::CancelDownload(int id) {
+  if (!windows_.empty()) windows_.front()->WebBrowser1.CancelDownload(id);
 }
 
 bool Application::Ended() const {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
+#include "browser/engine/download_list.h"
+#include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -22,6 +24,7 @@ class form1;
 class frmSettings;
 class frmFavorites;
 class frmhelp;
+class frmDownloads;
 
 // Where the start-up page lives in the settings store.
 inline const std::string kSettingsApp = "Nimbrel Browser";
@@ -38,6 +41,7 @@ struct Services {
   MessageBox& messages;
   SettingsStore& store;
   Folders folders;
+  Desktop& desktop;
 };
 
 class Application {
@@ -87,6 +91,7 @@ class Application {
   void ShowSettings();
   void ShowFavorites();
   void ShowHelp();
+  void ShowDownloads();
 
   // Clear and Clear All: empties favorites.fav in the application folder, runs `empty_list`
   // (the window's own list), then reports the outcome in a message box.
@@ -107,6 +112,16 @@ class Application {
   bool HelpLoaded() const { return help_ != nullptr; }
   void UnloadHelp();
 
+  // The Downloads window. It does not keep the application running: the last browser window
+  // unloads it as it goes.
+  frmDownloads& downloads_window();
+  bool DownloadsWindowLoaded() const { return downloads_window_ != nullptr; }
+  void UnloadDownloadsWindow();
+
+  // Cancels the session's download `id` through the engine of a loaded browser window (the
+  // engines share the session's downloads); nothing when no browser window is loaded.
+  void CancelDownload(int id);
+
   // While the returned token lives the application does not end, even with no window loaded:
   // a page's pop-up request whose window was closed meanwhile is still making the new one.
   std::shared_ptr<void> HoldEnd();
@@ -121,9 +136,13 @@ class Application {
     return permission_answers_;
   }
 
+  // The session's file downloads, newest first, as the browser windows are told of them.
+  DownloadList& downloads() { return downloads_; }
+
   MessageBox& messages() { return services_.messages; }
   SettingsStore& store() { return services_.store; }
   const Folders& folders() const { return services_.folders; }
+  Desktop& desktop() { return services_.desktop; }
 
  private:
   void CheckEnd();
@@ -133,7 +152,9 @@ class Application {
   std::shared_ptr<frmSettings> settings_;
   std::shared_ptr<frmFavorites> favorites_;
   std::shared_ptr<frmhelp> help_;
+  std::shared_ptr<frmDownloads> downloads_window_;
   std::map<std::pair<std::string, Permission>, bool> permission_answers_;
+  DownloadList downloads_;
   sigc::signal<void()> ended_;
   bool ended_raised_ = false;
   int end_holds_ = 0;

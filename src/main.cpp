@@ -13,6 +13,7 @@
 #include "browser/form1.h"
 #include "command_line.h"
 #include "platform/application_id.h"
+#include "platform/desktop.h"
 #include "platform/error_report.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
       false);
 
   GtkMessageBox messages;
+  GioDesktop desktop;
   SettingsStore store(Glib::get_user_config_dir());
   std::unique_ptr<Application> app;
   // What this launch was handed, or what a later one hands over.
@@ -96,8 +98,8 @@ int main(int argc, char** argv) {
       InstallErrorReport(messages, [] { std::exit(EXIT_FAILURE); });
       const std::string data = Glib::get_user_data_dir() + "/nimbrel";
       const std::string cache = Glib::get_user_cache_dir() + "/nimbrel";
-      app = std::make_unique<Application>(
-          Services{MakeWebKitEngineFactory({data, cache}, messages), messages, store, ProcessFolders()});
+      app = std::make_unique<Application>(Services{MakeWebKitEngineFactory({data, cache}, messages),
+                                                   messages, store, ProcessFolders(), desktop});
       gtk->hold();
       app->signal_ended().connect([&] { gtk->release(); });
       app->Start(addresses);

@@ -73,7 +73,7 @@ const std::vector<form1::ControlRow>& form1::Controls() {
     {M<&form1::Label4>,    In::AddressStrip, {14160,              75,   975,  315}, nullptr,         "Clear all Favorites",          kNatural,   true,  &form1::Label4_Click},
     {M<&form1::Image18>,   In::StatusStrip,  {  120,              45,  3315,  330}, "webkitgtk",     nullptr,                        kNatural,   true,  &form1::Image18_Click},
     {M<&form1::Image19>,   In::StatusStrip,  { 3525,              45,  2220,  330}, "gtk",           nullptr,                        kNatural,   true,  &form1::Image19_Click},
-    {M<&form1::lblStatus>, In::StatusStrip,  { 5880,             120,  9375,  315}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
+    {M<&form1::lblStatus>, In::StatusStrip,  { 5880,             120,  9375,  315}, nullptr,         nullptr,                        kNatural,   true,  &form1::lblStatus_Click},
   };
   // clang-format on
   return rows;

@@ -91,7 +91,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   Strip Picture1{"status-strip"};     // the status strip
   Picture Image18;                    // first banner: opens the first promotional page
   Picture Image19;                    // second banner: opens the second promotional page
-  Gtk::Label lblStatus;               // the engine's status text
+  ClickableLabel lblStatus;           // the engine's status text; opens the Downloads window
   Gtk::CheckButton popups{"Check1"};  // the pop-up switch's state (never shown)
   Gtk::Button cmdgo{"Go!"};           // the Go command, the default for Enter (never shown)
   Gtk::Button cmdsearch{"Search"};    // the Search command (never shown)
@@ -155,8 +155,10 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_NavigateComplete2();
   void WebBrowser1_TitleChange();
 
-  // File downloads started by the page: their progress and outcome in the status strip.
+  // File downloads started by the page: their progress and outcome in the status strip. A click
+  // on the status label while one runs shows the Downloads window.
   void WebBrowser1_FileDownload(const DownloadNews& news);
+  void lblStatus_Click();
 
   // Pop-ups and new windows.
   void Image10_Click();

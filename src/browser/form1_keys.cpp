@@ -92,6 +92,7 @@ bool form1::PageHasFocus() {
 bool form1::RunBrowserKey(const GdkEventKey* key) {
   constexpr guint kCtrl = GDK_CONTROL_MASK;
   constexpr guint kAlt = GDK_MOD1_MASK;
+  constexpr guint kShift = GDK_SHIFT_MASK;
   static const BrowserKey kKeys[] = {
       {GDK_KEY_l, kCtrl, [](form1& w) { w.FocusAddress(); }},
       {GDK_KEY_d, kAlt, [](form1& w) { w.FocusAddress(); }},
@@ -106,6 +107,7 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_r, kCtrl, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_F5, 0, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
+      {GDK_KEY_y, kCtrl | kShift, [](form1& w) { w.app_.ShowDownloads(); }},
       {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
       {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },
        true},

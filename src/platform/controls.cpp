@@ -53,6 +53,8 @@ void PlaceControl(Gtk::Fixed& container, Gtk::Widget& control, const Rect& twips
     button->signal_clicked().connect(click);
   else if (auto* clickable = dynamic_cast<Clickable*>(&control))
     clickable->signal_click().connect(click);
+  else if (auto* label = dynamic_cast<ClickableLabel*>(&control))
+    label->signal_click().connect(click);
   else
     throw Failure("a control that takes no click was given a click handler");
 }
@@ -101,21 +103,91 @@ void DescribeAs(Gtk::Widget& widget, const std::string& name) {
   atk_object_set_name(gtk_widget_get_accessible(widget.gobj()), name.c_str());
 }
 
+namespace {
+
+// A click is a left press and a left release over the control, in its own coordinates.
+bool StartsClick(const GdkEventButton* event) {
+  return event->button == 1 && event->type == GDK_BUTTON_PRESS;
+}
+bool EndsClick(const GdkEventButton* event, bool pressed, const Gtk::Widget& control) {
+  const bool inside = event->x >= 0 && event->y >= 0 && event->x < control.get_allocated_width() &&
+                      event->y < control.get_allocated_height();
+  return event->button == 1 && pressed && inside;
+}
+
+}  // namespace
+
 Clickable::Clickable() {
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 }
 
 bool Clickable::on_button_press_event(GdkEventButton* event) {
-  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) pressed_ = true;
+  if (StartsClick(event)) pressed_ = true;
   return Gtk::EventBox::on_button_press_event(event);
 }
 
 bool Clickable::on_button_release_event(GdkEventButton* event) {
   const bool was_pressed = pressed_;
   pressed_ = false;
-  const bool inside = event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() &&
-                      event->y < get_allocated_height();
-  if (event->button == 1 && was_pressed && inside) click_.emit();
+  if (EndsClick(event, was_pressed, *this)) click_.emit();
+  return true;
+}
+
+ClickableLabel::ClickableLabel() {
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+}
+
+void ClickableLabel::on_realize() {
+  Gtk::Label::on_realize();
+  const Gtk::Allocation place = get_allocation();
+  GdkWindowAttr attributes{};
+  attributes.window_type = GDK_WINDOW_CHILD;
+  attributes.wclass = GDK_INPUT_ONLY;
+  attributes.x = place.get_x();
+  attributes.y = place.get_y();
+  attributes.width = place.get_width();
+  attributes.height = place.get_height();
+  attributes.event_mask = static_cast<int>(get_events());
+  input_ = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes,
+                          GDK_WA_X | GDK_WA_Y);
+  gtk_widget_register_window(GTK_WIDGET(gobj()), input_);
+}
+
+void ClickableLabel::on_unrealize() {
+  if (input_ != nullptr) {
+    gtk_widget_unregister_window(GTK_WIDGET(gobj()), input_);
+    gdk_window_destroy(input_);
+    input_ = nullptr;
+  }
+  Gtk::Label::on_unrealize();
+}
+
+void ClickableLabel::on_map() {
+  Gtk::Label::on_map();
+  if (input_ != nullptr) gdk_window_show(input_);
+}
+
+void ClickableLabel::on_unmap() {
+  if (input_ != nullptr) gdk_window_hide(input_);
+  Gtk::Label::on_unmap();
+}
+
+void ClickableLabel::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Label::on_size_allocate(allocation);
+  if (input_ != nullptr)
+    gdk_window_move_resize(input_, allocation.get_x(), allocation.get_y(), allocation.get_width(),
+                           allocation.get_height());
+}
+
+bool ClickableLabel::on_button_press_event(GdkEventButton* event) {
+  if (StartsClick(event)) pressed_ = true;
+  return true;
+}
+
+bool ClickableLabel::on_button_release_event(GdkEventButton* event) {
+  const bool was_pressed = pressed_;
+  pressed_ = false;
+  if (EndsClick(event, was_pressed, *this)) click_.emit();
   return true;
 }
 

@@ -100,6 +100,28 @@ class Clickable : public Gtk::EventBox {
   bool pressed_ = false;
 };
 
+// A label that also takes clicks, drawn as any label is. A label has no window of its own and
+// gets no mouse events; this one keeps an input-only window over its place.
+class ClickableLabel : public Gtk::Label {
+ public:
+  ClickableLabel();
+  sigc::signal<void()>& signal_click() { return click_; }
+
+ protected:
+  void on_realize() override;
+  void on_unrealize() override;
+  void on_map() override;
+  void on_unmap() override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+
+ private:
+  GdkWindow* input_ = nullptr;  // owned by the widget while it is realized, as GTK's own are
+  sigc::signal<void()> click_;
+  bool pressed_ = false;
+};
+
 // A click area: no picture, invisible, but it takes clicks.
 class ClickArea : public Clickable {
  public:

@@ -14,6 +14,7 @@
 #include "browser/engine/webkit_engine.h"
 #include "browser/form1.h"
 #include "support/http_server.h"
+#include "support/scripted_desktop.h"
 #include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -65,7 +66,7 @@ class BrowserOnEngineTest : public ::testing::Test {
     store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
     app = std::make_unique<Application>(
         Services{MakeWebKitEngineFactory({home / "data", home / "cache", downloads_}, messages),
-                 messages, store, Folders{home / "app", [this] { return home.path(); }}});
+                 messages, store, Folders{home / "app", [this] { return home.path(); }}, programs});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start();
   }
@@ -86,6 +87,7 @@ class BrowserOnEngineTest : public ::testing::Test {
   HttpServer server;
   TempDir home;
   ScriptedMessageBox messages;
+  ScriptedDesktop programs;
   SettingsStore store{home / "config"};
   std::unique_ptr<Application> app;
   form1* main = nullptr;

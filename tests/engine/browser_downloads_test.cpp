@@ -1,21 +1,15 @@
 // Whole browser windows on the real engine: a download a page starts shows in its window, and
 // closing the last window while one runs asks first and leaves no partial file.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <set>
-#include <stdexcept>
-#include <thread>
 #include <vector>
 
+#include "downloads/frmDownloads.h"
 #include "engine/app_fixture.h"
 #include "support/input.h"
-#include "support/loopback.h"
+#include "support/raw_server.h"
 
 namespace nimbrel::test {
 namespace {
@@ -24,47 +18,16 @@ using namespace std::chrono_literals;
 
 // Answers each request with the head of a large attachment and its first bytes, then sends
 // nothing more until it is destroyed: a download that stays running.
-class StallingServer {
+class StallingServer : public RawServer {
  public:
-  StallingServer() {
-    listener_ = ListenOnLoopback(4, port_);
-    if (pipe(stop_) != 0) throw std::runtime_error("cannot make a pipe");
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~StallingServer() {
-    [[maybe_unused]] const ssize_t ignored = write(stop_[1], "x", 1);
-    thread_.join();
-    close(listener_);
-    close(stop_[0]);
-    close(stop_[1]);
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big.iso"; }
-
- private:
-  void Serve() {
-    std::vector<int> answered;
-    pollfd watched[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    while (poll(watched, 2, 60000) > 0 && !(watched[1].revents & POLLIN)) {
-      const int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
-      char request[4096];
-      [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
-      const std::string head =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-          "100000000\r\nContent-Disposition: attachment; filename=\"big.iso\"\r\n\r\n";
-      const std::string first(65536, 'x');
-      send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-      send(fd, first.data(), first.size(), MSG_NOSIGNAL);
-      answered.push_back(fd);
-    }
-    for (const int fd : answered) close(fd);
-  }
-
-  int listener_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
+  StallingServer()
+      : RawServer([](int fd, const Pause&) {
+          Send(fd,
+               "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+               "100000000\r\nContent-Disposition: attachment; filename=\"big.iso\"\r\n\r\n" +
+                   std::string(65536, 'x'));
+        }) {}
+  std::string Url() const { return RawServer::Url("/big.iso"); }
 };
 
 class BrowserDownloadsTest : public BrowserOnEngineTest {
@@ -123,6 +86,50 @@ TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
   EXPECT_TRUE(app->BrowserWindows().empty());
   EXPECT_TRUE(WaitUntil([&] { return ended; }));
   EXPECT_TRUE(FileNames(Downloads()).empty()) << *FileNames(Downloads()).begin();
+}
+
+// The user stops a download that trickles in from its row in the Downloads window: the window
+// says it was cancelled, and nothing of it is left in the folder.
+TEST_F(BrowserDownloadsTest, CancelInTheDownloadsWindowStopsATricklingDownload) {
+  RawServer trickle([](int fd, const RawServer::Pause& pause) {
+    RawServer::Send(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                    "Content-Disposition: attachment; filename=trickle.zip\r\n"
+                    "Content-Length: 100000\r\n\r\n" +
+                        std::string(1024, 't'));
+    do {
+      if (!RawServer::Send(fd, "t")) return;
+    } while (pause(std::chrono::seconds(15)));
+  });
+  OpenUrl(*main, trickle.Url("/trickle.zip"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->lblStatus.get_text().find("Downloading trickle.zip: ") == 0; }, 30s))
+      << main->lblStatus.get_text();
+  Click(GTK_WIDGET(main->lblStatus.gobj()));
+  ASSERT_TRUE(app->DownloadsWindowLoaded());
+  frmDownloads& window = app->downloads_window();
+  ASSERT_TRUE(WaitUntil([&] { return window.get_visible() && window.cmdCancel.is_sensitive(); }));
+  Click(GTK_WIDGET(window.cmdCancel.gobj()));
+  EXPECT_TRUE(StatusIs(*main, "Download cancelled: trickle.zip")) << main->lblStatus.get_text();
+  EXPECT_TRUE(WaitUntil([&] { return window.Rows().front().progress == "Cancelled"; }));
+  EXPECT_FALSE(window.cmdCancel.is_sensitive());
+  EXPECT_EQ(main->WebBrowser1.DownloadsRunning(), 0);
+  EXPECT_TRUE(FileNames(Downloads()).empty()) << *FileNames(Downloads()).begin();
+}
+
+// A download outlives the pop-up window whose page started it: its end is told in a window
+// that is still there.
+TEST_F(BrowserDownloadsTest, ADownloadWhoseWindowClosedIsToldInAnother) {
+  StallingServer stalling;
+  form1* popup = app->OpenBrowserWindow(stalling.Url());
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(Downloading(*popup)) << popup->lblStatus.get_text();
+  Close(*popup);
+  ASSERT_EQ(app->BrowserWindows(), std::vector<form1*>{main});
+  ASSERT_EQ(main->WebBrowser1.DownloadsRunning(), 1);
+  main->WebBrowser1.CancelDownload(app->downloads().items().front().id);
+  EXPECT_TRUE(StatusIs(*main, "Download cancelled: big.iso")) << main->lblStatus.get_text();
+  EXPECT_EQ(app->downloads().Running(), 0);
 }
 
 }  // namespace

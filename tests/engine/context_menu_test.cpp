@@ -99,6 +99,9 @@ struct MenuCase {
   const char* item;
   const char* address;
   const char* saved_as = "";
+  // How many times the server is asked for the address in all (the page's own showing of it
+  // included); 0: not counted.
+  int requests = 0;
 };
 void PrintTo(const MenuCase& c, std::ostream* out) {
   *out << c.kind;
@@ -125,14 +128,16 @@ TEST_P(ContextMenuDownloadTest, SavesTheFileWholeInTheDownloadFolder) {
       << "the file is whole";
   EXPECT_EQ(main->get_title(), "Nimbrel - Page") << "the window keeps its page";
   EXPECT_EQ(app->BrowserWindows().size(), 1u);
+  EXPECT_EQ(server.RequestCount(c.address), c.requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, ContextMenuDownloadTest,
     ::testing::Values(
         // A page the engine can show is saved, not shown, when the user asks for the file.
-        MenuCase{"Link", kReportLink, "Download Linked File", "/report.html", "report.html"},
-        MenuCase{"Image", kPicture, "Save Image As", "/picture.svg", "picture.svg"}),
+        MenuCase{"Link", kReportLink, "Download Linked File", "/report.html", "report.html", 1},
+        // Shown by the page, then saved: the page's copy is not kept (no-store).
+        MenuCase{"Image", kPicture, "Save Image As", "/picture.svg", "picture.svg", 2}),
     CaseName);
 
 using ContextMenuNewWindowTest = ContextMenuItemTest;

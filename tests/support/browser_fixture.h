@@ -13,6 +13,7 @@
 #include "platform/settings_store.h"
 #include "support/fake_engine.h"
 #include "support/input.h"
+#include "support/scripted_desktop.h"
 #include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -35,7 +36,7 @@ class BrowserTest : public ::testing::Test {
   Application& Start(const std::vector<std::string>& addresses = {}) {
     app = std::make_unique<Application>(
         Services{engines.factory(), messages, store,
-                 Folders{home / "app", [this] { return home / "work"; }}});
+                 Folders{home / "app", [this] { return home / "work"; }}, desktop});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start(addresses);
     RunPending();
@@ -74,6 +75,7 @@ class BrowserTest : public ::testing::Test {
 
   TempDir home;
   ScriptedMessageBox messages;
+  ScriptedDesktop desktop;
   SettingsStore store{home / "config"};
   FakeEngines engines;
   std::unique_ptr<Application> app;

@@ -38,6 +38,9 @@ void FakeEngine::CancelDownloads() {
   Record("CancelDownloads");
   downloads_running = 0;
 }
+void FakeEngine::CancelDownload(int id) {
+  Record("CancelDownload " + std::to_string(id));
+}
 void FakeEngine::TryClose() {
   Record("TryClose");
   if (!page_stays) WindowClosing.emit(false);

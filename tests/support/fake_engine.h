@@ -28,6 +28,8 @@ class FakeEngine : public BrowserEngine {
   std::string LocationName() const override { return name_; }
   int DownloadsRunning() const override { return downloads_running; }
   void CancelDownloads() override;
+  // Recorded as "CancelDownload <id>"; the news of its end is the test's to raise.
+  void CancelDownload(int id) override;
   // Raises WindowClosing at once, unless the page asks to stay.
   void TryClose() override;
 

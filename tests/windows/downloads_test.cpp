@@ -5,12 +5,12 @@
 namespace nimbrel::test {
 namespace {
 
-using Stage = DownloadNews::Stage;
+using State = DownloadState;
 
-DownloadNews News(Stage stage, int id, const std::string& name, std::int64_t received,
+DownloadNews News(State state, int id, const std::string& name, std::int64_t received,
                   std::int64_t total, const std::string& reason = "") {
   DownloadNews news;
-  news.stage = stage;
+  news.state = state;
   news.id = id;
   news.name = name;
   news.folder = "/home/me/Downloads";
@@ -22,7 +22,7 @@ DownloadNews News(Stage stage, int id, const std::string& name, std::int64_t rec
 
 using DownloadFeedbackTest = BrowserTest;
 
-TEST_F(DownloadFeedbackTest, StatusAndBarFollowOneDownload) {
+TEST_F(DownloadFeedbackTest, StatusAndBarFollowEachDownloadToItsEnd) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   engine.Load("http://site/", "Site");  // the page's load hid the bar
@@ -35,12 +35,15 @@ TEST_F(DownloadFeedbackTest, StatusAndBarFollowOneDownload) {
     float bar_value;  // when shown
   };
   const Step steps[] = {
-      {News(Stage::Started, 1, "report.pdf", 0, 1000), "Downloading report.pdf: 0%", true, 0},
-      {News(Stage::Progress, 1, "report.pdf", 420, 1000), "Downloading report.pdf: 42%", true, 42},
-      {News(Stage::Progress, 1, "report.pdf", 1000, 1000), "Downloading report.pdf: 100%", true,
+      {News(State::Receiving, 1, "report.pdf", 0, 1000), "Downloading report.pdf: 0%", true, 0},
+      {News(State::Receiving, 1, "report.pdf", 420, 1000), "Downloading report.pdf: 42%", true, 42},
+      {News(State::Receiving, 1, "report.pdf", 1000, 1000), "Downloading report.pdf: 100%", true,
        100},
-      {News(Stage::Finished, 1, "report (1).pdf", 1000, 1000),
+      {News(State::Complete, 1, "report (1).pdf", 1000, 1000),
        "Downloaded report (1).pdf to /home/me/Downloads", false, 0},
+      {News(State::Receiving, 2, "movie.mkv", 300, 1000), "Downloading movie.mkv: 30%", true, 30},
+      {News(State::Cancelled, 2, "movie.mkv", 300, 1000), "Download cancelled: movie.mkv", false,
+       0},
   };
   for (const auto& step : steps) {
     engine.FileDownload.emit(step.news);
@@ -56,11 +59,11 @@ TEST_F(DownloadFeedbackTest, StatusAndBarFollowOneDownload) {
 TEST_F(DownloadFeedbackTest, UnknownSizeShowsBytesAndFailureShowsTheReason) {
   Start();
   FakeEngine& engine = EngineOf(*main);
-  engine.FileDownload.emit(News(Stage::Started, 4, "stream.bin", 0, -1));
+  engine.FileDownload.emit(News(State::Receiving, 4, "stream.bin", 0, -1));
   EXPECT_EQ(main->lblStatus.get_text(), "Downloading stream.bin: 0 bytes");
-  engine.FileDownload.emit(News(Stage::Progress, 4, "stream.bin", 123456, -1));
+  engine.FileDownload.emit(News(State::Receiving, 4, "stream.bin", 123456, -1));
   EXPECT_EQ(main->lblStatus.get_text(), "Downloading stream.bin: 123456 bytes");
-  engine.FileDownload.emit(News(Stage::Failed, 4, "stream.bin", 123456, -1,
+  engine.FileDownload.emit(News(State::Failed, 4, "stream.bin", 123456, -1,
                                 "the connection ended after 123456 of 200000 bytes"));
   EXPECT_EQ(main->lblStatus.get_text(),
             "Download failed: stream.bin: the connection ended after 123456 of 200000 bytes");
@@ -70,18 +73,18 @@ TEST_F(DownloadFeedbackTest, SeveralAtOnceShowTheLatestAndTheBarStaysWhileOneRun
   Start();
   FakeEngine& engine = EngineOf(*main);
   engine.Load("http://site/", "Site");
-  engine.FileDownload.emit(News(Stage::Started, 1, "a.zip", 0, 100));
-  engine.FileDownload.emit(News(Stage::Started, 2, "b.zip", 0, 200));
-  engine.FileDownload.emit(News(Stage::Progress, 1, "a.zip", 50, 100));
+  engine.FileDownload.emit(News(State::Receiving, 1, "a.zip", 0, 100));
+  engine.FileDownload.emit(News(State::Receiving, 2, "b.zip", 0, 200));
+  engine.FileDownload.emit(News(State::Receiving, 1, "a.zip", 50, 100));
   EXPECT_EQ(main->lblStatus.get_text(), "Downloading a.zip: 50%");
-  engine.FileDownload.emit(News(Stage::Progress, 2, "b.zip", 50, 200));
+  engine.FileDownload.emit(News(State::Receiving, 2, "b.zip", 50, 200));
   EXPECT_EQ(main->lblStatus.get_text(), "Downloading b.zip: 25%");
   EXPECT_EQ(main->ProgressBar1.Value(), 25);
 
-  engine.FileDownload.emit(News(Stage::Finished, 1, "a.zip", 100, 100));
+  engine.FileDownload.emit(News(State::Complete, 1, "a.zip", 100, 100));
   EXPECT_EQ(main->lblStatus.get_text(), "Downloaded a.zip to /home/me/Downloads");
   EXPECT_TRUE(main->ProgressBar1.Visible()) << "b.zip still runs";
-  engine.FileDownload.emit(News(Stage::Failed, 2, "b.zip", 60, 200, "cancelled"));
+  engine.FileDownload.emit(News(State::Failed, 2, "b.zip", 60, 200, "cancelled"));
   EXPECT_EQ(main->lblStatus.get_text(), "Download failed: b.zip: cancelled");
   EXPECT_FALSE(main->ProgressBar1.Visible());
 }
@@ -91,7 +94,7 @@ TEST_F(DownloadFeedbackTest, NewsReachesOnlyTheWindowWhosePageStartedIt) {
   form1& second = app->NewBrowserWindow();
   RunPending();
   main->lblStatus.set_text("main's own");
-  EngineOf(second).FileDownload.emit(News(Stage::Progress, 1, "x.iso", 10, 100));
+  EngineOf(second).FileDownload.emit(News(State::Receiving, 1, "x.iso", 10, 100));
   EXPECT_EQ(second.lblStatus.get_text(), "Downloading x.iso: 10%");
   EXPECT_EQ(main->lblStatus.get_text(), "main's own");
 }

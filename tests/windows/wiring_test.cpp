@@ -1,6 +1,7 @@
 // Every clickable control of every window, clicked once as a person does: the click reaches
 // the control through the toolkit and runs that control's command, and no other.
 #include "browser/search.h"
+#include "downloads/frmDownloads.h"
 #include "favorites/frmFavorites.h"
 #include "help/frmhelp.h"
 #include "settings/frmSettings.h"
@@ -70,8 +71,15 @@ TEST_F(WiringTest, EveryControlOfTheBrowserWindowRunsItsOwnCommand) {
        [&] { EXPECT_TRUE(app->SettingsLoaded() && app->settings().get_visible()); }},
       {"Image20", main->Image20,
        [&] { EXPECT_TRUE(app->HelpLoaded() && app->help().get_visible()); }},
+      {"lblStatus", main->lblStatus,
+       [&] { EXPECT_TRUE(app->DownloadsWindowLoaded() && app->downloads_window().get_visible()); }},
       {"Image7", main->Image7, [&] { EXPECT_EQ(app->BrowserWindows().size(), 3u); }},
   };
+  // The status label shows the Downloads window while a download runs.
+  DownloadNews running;
+  running.id = 1;
+  running.name = "file.bin";
+  engine.FileDownload.emit(running);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The controls that are never shown are shown for their click, to reach their binding.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "browser/engine/download_news.h"
+
 namespace nimbrel {
 
 class BrowserEngine;
@@ -39,18 +41,6 @@ std::string PermissionText(Permission what);
 // What Object yields: the engine to hand to another engine that asked for a new window.
 struct EngineObject {
   BrowserEngine* engine = nullptr;
-};
-
-// News of one file download that a page of this engine started.
-struct DownloadNews {
-  enum class Stage { Started, Progress, Finished, Failed };
-  Stage stage = Stage::Started;
-  int id = 0;                  // tells the downloads of one session apart
-  std::string name;            // the file's name in the folder (the final one once finished)
-  std::string folder;          // where it goes
-  std::int64_t received = 0;   // bytes so far
-  std::int64_t total = -1;     // bytes expected; -1 when the server did not say
-  std::string reason;          // why it failed
 };
 
 class BrowserEngine {
@@ -102,13 +92,17 @@ class BrowserEngine {
   // The page of an engine handed over in NewWindow2 is ready to be shown: its window should
   // show now, not before. Other engines never raise it.
   sigc::signal<void()> ReadyToShow;
-  // A file download started by this engine's page began, moved on, finished or failed.
+  // A file download started by this engine's page began receiving, moved on, or ended. The
+  // news of a download whose window has gone is told to another engine of the session.
   sigc::signal<void(const DownloadNews& news)> FileDownload;
 
   // The file downloads of the whole session (every engine of the application) still running,
   // and cancelling them all, their partial files removed.
   virtual int DownloadsRunning() const { return 0; }
   virtual void CancelDownloads() {}
+  // Cancels the download `id` of the session if it still runs: its partial file is removed and
+  // its news ends Cancelled.
+  virtual void CancelDownload(int id) { (void)id; }
   // What a page asks of its window beyond loading.
   // The window is to close: the page agreed after TryClose (ByScript false), or its script
   // called window.close() (ByScript true).

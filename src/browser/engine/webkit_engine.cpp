@@ -353,6 +353,10 @@ void WebKitEngine::CancelDownloads() {
   nimbrel::CancelDownloads(view_);
 }
 
+void WebKitEngine::CancelDownload(int id) {
+  nimbrel::CancelDownload(view_, id);
+}
+
 void WebKitEngine::SavePage(const std::string& path,
                             std::function<void(const std::string& error)> done) {
   auto pending = std::make_unique<Callbacks::PendingSave>(Callbacks::PendingSave{std::move(done)});

@@ -41,6 +41,7 @@ class WebKitEngine final : public BrowserEngine {
   std::string LocationName() const override;
   int DownloadsRunning() const override;
   void CancelDownloads() override;
+  void CancelDownload(int id) override;
   void SetZoom(double factor) override;
   double Zoom() const override;
   void TryClose() override;

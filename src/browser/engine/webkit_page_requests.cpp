@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "browser/engine/direct_download.h"
 #include "platform/failure.h"
 
 namespace nimbrel {
@@ -428,7 +427,6 @@ void PageRequests::RunAction() {
     const std::string host = HostOf(failed_address_);
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view_),
                                                       certificate_, host.c_str());
-    AcceptCertificateForDownloads(host, certificate_);
   }
   ReloadFailedPage();
 }
