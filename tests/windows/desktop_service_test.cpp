@@ -40,11 +40,16 @@ class RecordingProgram {
     folder_.Write("record", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + folder_ / "started" + "'\n");
     chmod((folder_ / "record").c_str(), 0755);
     g_mkdir_with_parents((std::string(g_get_user_data_dir()) + "/applications").c_str(), 0755);
+    g_mkdir_with_parents(g_get_user_config_dir(), 0755);
     std::ofstream(desktop_file_) << "[Desktop Entry]\nType=Application\nName=Recorder\nExec="
                                  << folder_ / "record"
                                  << " %u\nMimeType=text/plain;inode/directory;\nNoDisplay=true\n";
     std::ofstream(defaults_) << "[Default Applications]\ntext/plain=" << kId
                              << "\ninode/directory=" << kId << "\n";
+    // GIO keeps its view of the installed programs, and learns of new ones from a file monitor
+    // on a thread of its own: in a process that asked before, it takes a moment.
+    EXPECT_TRUE(WaitUntil([] { return IsDefault("text/plain") && IsDefault("inode/directory"); }))
+        << "GIO does not take the test's program as the default";
   }
   ~RecordingProgram() {
     std::remove(desktop_file_.c_str());
@@ -61,6 +66,12 @@ class RecordingProgram {
 
  private:
   static constexpr const char* kId = "nimbrel-test-recorder.desktop";
+  static bool IsDefault(const char* type) {
+    GAppInfo* app = g_app_info_get_default_for_type(type, FALSE);
+    const bool ours = app != nullptr && g_strcmp0(g_app_info_get_id(app), kId) == 0;
+    if (app != nullptr) g_object_unref(app);
+    return ours;
+  }
   TempDir folder_;
   std::string desktop_file_;
   std::string defaults_;
