@@ -144,9 +144,7 @@ bool WriteUnnamed(const std::string& folder, const std::string& temp_prefix,
   Fill(file.get(), content, keep_mode, target);
   const std::string self = "/proc/self/fd/" + std::to_string(file.get());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = temp_prefix;
-    for (std::size_t i = 0; i < kSuffixLength; ++i)
-      name += kSuffixLetters[g_random_int_range(0, static_cast<gint32>(kSuffixLetters.size()))];
+    const std::string name = temp_prefix + RandomLetters(kSuffixLength, kSuffixLetters);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp.emplace(name);
       if (!file.Close()) ThrowSaveFailure(target, errno);
@@ -160,15 +158,50 @@ bool WriteUnnamed(const std::string& folder, const std::string& temp_prefix,
 void WriteNamed(const std::string& temp_prefix, std::string_view content,
                 std::optional<mode_t> keep_mode, mode_t new_mode, const std::string& target,
                 std::optional<TempFile>& temp) {
-  std::string pattern = temp_prefix + std::string(kSuffixLength, 'X');
-  FileDescriptor file(g_mkstemp_full(pattern.data(), O_WRONLY | O_CLOEXEC, new_mode));
+  const NewFile made = CreateNewFile(temp_prefix, kSuffixLength, kSuffixLetters, "", new_mode);
+  FileDescriptor file(made.fd);
   if (!file.valid()) ThrowSaveFailure(target, errno);
-  temp.emplace(pattern);
+  temp.emplace(made.path);
   Fill(file.get(), content, keep_mode, target);
   if (!file.Close()) ThrowSaveFailure(target, errno);
 }
 
 }  // namespace
+
+std::string RandomLetters(std::size_t count, std::string_view alphabet) {
+  std::string letters;
+  for (std::size_t i = 0; i < count; ++i)
+    letters += alphabet[g_random_int_range(0, static_cast<gint32>(alphabet.size()))];
+  return letters;
+}
+
+NewFile CreateNewFile(const std::string& prefix, std::size_t letters, std::string_view alphabet,
+                      const std::string& suffix, mode_t mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix + RandomLetters(letters, alphabet) + suffix;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return {fd, std::move(path)};
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  const auto failed = [&](int error) {
+    return Failure("cannot name \"" + to + "\": " + SystemReason(error));
+  };
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  // A file system without the no-replace rename: a hard link never replaces either.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw failed(errno);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    throw failed(errno);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
 
 FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string& bytes) {
   bytes.clear();

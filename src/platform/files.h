@@ -27,6 +27,24 @@ struct FileRead {
 // without waiting on it. `bytes` is left empty unless the file was read.
 FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string& bytes);
 
+// Letters of `alphabet` picked at random, for names nobody else takes.
+std::string RandomLetters(std::size_t count, std::string_view alphabet);
+
+// A new file of ours: `prefix` (its folder included), `letters` random letters of `alphabet`,
+// then `suffix`, made with O_EXCL so that the name is ours alone, open for writing with `mode`
+// less the umask. When it cannot be made, `fd` is -1 and errno tells why.
+struct NewFile {
+  int fd = -1;
+  std::string path;
+};
+NewFile CreateNewFile(const std::string& prefix, std::size_t letters, std::string_view alphabet,
+                      const std::string& suffix, mode_t mode);
+
+// Gives the file at `from` the name `to` unless a file of that name exists (false then, and
+// `from` stays); an existing file is never replaced. Throws Failure with the system's reason
+// for any other failure.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
 // Puts `content` in place of the file at `target` all at once. When `target` is a symbolic link,
 // the file it leads to is replaced, in that file's own folder, and the link stays. The content
 // is written to an unnamed file where the file system allows it, reaches the disk, and only then

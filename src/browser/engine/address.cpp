@@ -1,11 +1,8 @@
 #include "browser/engine/address.h"
 
 #include <glib.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace nimbrel {
@@ -63,16 +60,8 @@ bool IsScriptAddress(std::string_view s) {
 }
 
 bool IsIPv4(std::string_view host) {
-  int parts = 0;
-  while (true) {
-    const auto dot = host.find('.');
-    const auto part = host.substr(0, dot);
-    if (!AllDigits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
-    ++parts;
-    if (dot == std::string_view::npos) break;
-    host.remove_prefix(dot + 1);
-  }
-  return parts == 4;
+  const std::string text(host);
+  return text.find(':') == std::string::npos && g_hostname_is_ip_address(text.c_str());
 }
 
 // localhost, an IPv4 address or a bracketed IPv6 address, each with an optional port.
@@ -107,11 +96,11 @@ bool HasInnerDot(std::string_view host_port) {
   return dot != std::string_view::npos && dot > 0 && host.back() != '.';
 }
 
+// The home folder as HOME names it now (GLib's own answer is kept from its first call), else the
+// user's entry in the system's list of users.
 std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-    return entry->pw_dir;
-  return "/";
+  const char* home = g_getenv("HOME");
+  return home != nullptr && *home != '\0' ? home : g_get_home_dir();
 }
 
 // The file:// address of an absolute path, with what would end or change the path inside an

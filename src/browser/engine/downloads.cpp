@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/visible_text.h"
 
 namespace nimbrel {
@@ -150,21 +150,12 @@ std::string DownloadFolder(const std::string& user_download_folder, const std::s
 }
 
 std::string CreateTempFile(const std::string& folder) {
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> digit(0, kTempAlphabet.size() - 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = folder + "/" + std::string(kTempPrefix);
-    for (std::size_t i = 0; i < kTempLetters; ++i) path += kTempAlphabet[digit(random)];
-    path += kTempSuffix;
-    // O_EXCL: the name is ours alone; the mode follows the user's umask like any new file.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
-    if (errno != EEXIST) throw Failure(Reason("cannot create a file in", folder));
-  }
-  throw Failure("cannot find a free temporary name in " + folder);
+  // The mode follows the user's umask like any new file.
+  const NewFile made = CreateNewFile(folder + "/" + std::string(kTempPrefix), kTempLetters,
+                                     kTempAlphabet, std::string(kTempSuffix), 0666);
+  if (made.fd < 0) throw Failure(Reason("cannot create a file in", folder));
+  close(made.fd);
+  return made.path;
 }
 
 void RemoveStalePartialFiles(const std::string& folder, std::chrono::seconds older_than) {
@@ -191,18 +182,7 @@ std::string CommitFile(const std::string& temp, const std::string& folder, const
                        int first) {
   for (int n = first;; ++n) {
     const std::string candidate = NumberedName(name, n);
-    const std::string path = folder + "/" + candidate;
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-      return candidate;
-    if (errno == EEXIST) continue;
-    // A file system without the no-replace rename: a hard link never replaces either.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-      throw Failure(Reason("cannot name the download", path));
-    if (link(temp.c_str(), path.c_str()) == 0) {
-      unlink(temp.c_str());
-      return candidate;
-    }
-    if (errno != EEXIST) throw Failure(Reason("cannot name the download", path));
+    if (RenameNoReplace(temp, folder + "/" + candidate)) return candidate;
   }
 }
 
