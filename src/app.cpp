@@ -30,7 +30,9 @@ void Bury(std::shared_ptr<Window>& window) {
 
 Application::Application(Services services) : services_(std::move(services)) {}
 
-Application::~Application() = default;
+Application::~Application() {
+  refusal_pending_.disconnect();
+}
 
 form1& Application::Start(const std::vector<std::string>& addresses) {
   form1& main = addresses.empty() ? NewBrowserWindow() : NewBrowserWindow(nullptr, addresses[0]);
@@ -40,8 +42,19 @@ form1& Application::Start(const std::vector<std::string>& addresses) {
 }
 
 void Application::Open(const std::vector<std::string>& addresses) {
-  if (addresses.empty()) OpenBrowserWindow();
-  for (const std::string& address : addresses) OpenBrowserWindow(address);
+  if (addresses.empty()) {
+    OpenBrowserWindow();
+    return;
+  }
+  // A thousand addresses on a command line would open a thousand windows.
+  if (addresses.size() > kWindowsOpenedWithoutAsking &&
+      messages().Show("Open " + std::to_string(addresses.size()) + " windows?", Buttons::YesNo,
+                      Icon::Question, kAppTitle) != IDYES)
+    return;
+  // A window that could not be made (most often for want of processes) is not tried again for
+  // every address left.
+  for (const std::string& address : addresses)
+    if (OpenBrowserWindow(address) == nullptr) return;
 }
 
 form1* Application::OpenBrowserWindow(const std::optional<std::string>& address) {
@@ -54,10 +67,27 @@ form1* Application::OpenBrowserWindow(const std::optional<std::string>& address)
 
 form1& Application::NewBrowserWindow(BrowserEngine* related,
                                      const std::optional<std::string>& address) {
+  // WebKit ends the whole application, every window lost, when it cannot start a web process.
+  if (services_.task_limits && !RoomForAnotherWindow(services_.task_limits())) {
+    TellTooManyWindows(related != nullptr);
+    throw Failure(kTooManyWindowsText);
+  }
   auto window = std::make_shared<form1>(*this, services_.engines(related));
   windows_.push_back(window);
   window->Form_Load(address);
   return *window;
+}
+
+void Application::TellTooManyWindows(bool page_asked) {
+  // A page that keeps asking for pop-ups is not answered with box after box.
+  if (page_asked && page_refusal_told_) return;
+  if (page_asked) page_refusal_told_ = true;
+  // The window may be asked for inside the engine's own signal, where no modal box may run.
+  if (refusal_pending_.connected()) return;
+  refusal_pending_ = Glib::signal_idle().connect([this] {
+    messages().Show(kTooManyWindowsText, Buttons::OK, Icon::Error, kAppTitle);
+    return false;
+  });
 }
 
 void Application::UnloadBrowserWindow(form1& window) {
@@ -69,6 +99,7 @@ void Application::UnloadBrowserWindow(form1& window) {
   if (favorites_ && !UnloadFavorites()) return;
   auto doomed = *it;
   windows_.erase(it);
+  page_refusal_told_ = false;  // there may be room again
   doomed->Form_Unload();
   Bury(doomed);
   // The Downloads window acts through the browser windows' engines: it goes with the last.

@@ -1,6 +1,7 @@
 // The application: its browser windows, the shared windows, and its end.
 #pragma once
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/processes.h"
 #include "platform/settings_store.h"
 
 namespace nimbrel {
@@ -36,12 +38,21 @@ inline const std::string kDefaultSiteAddress = "https://www.debian.org";
 // The favorites file's name, in the application folder or in the working folder.
 inline const std::string kFavoritesFile = "favorites.fav";
 
+// A launch that hands over more addresses than this asks before opening their windows.
+constexpr std::size_t kWindowsOpenedWithoutAsking = 20;
+
+// Why a browser window was refused: the machine is close to its limit on processes.
+inline const std::string kTooManyWindowsText =
+    "Too many windows are open: close some before opening more.";
+
 struct Services {
   EngineFactory engines;
   MessageBox& messages;
   SettingsStore& store;
   Folders folders;
   Desktop& desktop;
+  // The limits on new processes and their use now, read before each browser window opens.
+  std::function<std::vector<TaskLimit>()> task_limits = CurrentTaskLimits;
 };
 
 class Application {
@@ -53,10 +64,12 @@ class Application {
 
   // Makes the main window, which runs its start-up sequence, and shows it. Addresses handed
   // to the browser at its start: the main window opens the first instead of the start-up page,
-  // and each further one opens in a new browser window.
+  // and the further ones open as Open opens them.
   form1& Start(const std::vector<std::string>& addresses = {});
-  // Addresses handed over by a later launch of the browser: each opens in a new browser window;
-  // with none, one new window opens as New Window makes it.
+  // Addresses handed over by a later launch of the browser: each opens in a new browser window,
+  // after a Yes to "Open N windows?" when there are more than kWindowsOpenedWithoutAsking; with
+  // none, one new window opens as New Window makes it. Once a window cannot be made, the rest
+  // are not tried.
   void Open(const std::vector<std::string>& addresses);
   // New Window's steps, each tried in turn: makes a browser window (on `address` instead of the
   // start-up page, if given), shows it and brings it forward. Null when it could not be made.
@@ -64,7 +77,8 @@ class Application {
 
   // A new browser window, loaded (its start-up sequence has run) and still hidden. `related`
   // is the engine of the page that asked for it, if any; `address`, one handed to the browser,
-  // opens instead of the start-up page.
+  // opens instead of the start-up page. With too few processes left to start its engine's, the
+  // window is refused: Failure is thrown, and kTooManyWindowsText shown once the caller is done.
   form1& NewBrowserWindow(BrowserEngine* related = nullptr,
                           const std::optional<std::string>& address = std::nullopt);
   // Runs the window's close steps and unloads it.
@@ -146,8 +160,13 @@ class Application {
 
  private:
   void CheckEnd();
+  // Shows kTooManyWindowsText from the main loop, once for the windows refused meanwhile; for
+  // a page's pop-ups, once until a browser window closes.
+  void TellTooManyWindows(bool page_asked);
 
   Services services_;
+  sigc::connection refusal_pending_;  // the box about a refused window, not shown yet
+  bool page_refusal_told_ = false;
   std::vector<std::shared_ptr<form1>> windows_;
   std::shared_ptr<frmSettings> settings_;
   std::shared_ptr<frmFavorites> favorites_;

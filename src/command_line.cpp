@@ -13,7 +13,8 @@ const char kHelpText[] =
     "The first address opens in the main window instead of the start-up page, every further\n"
     "one in a new browser window. The path of an existing file opens that file; anything\n"
     "else is read as if typed into the address box. When Nimbrel is already running, the\n"
-    "running browser opens them, each in a new window.\n"
+    "running browser opens them, each in a new window. More than 20 new windows at once are\n"
+    "asked for first.\n"
     "\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
@@ -23,14 +24,31 @@ std::string VersionText() {
   return std::string("nimbrel ") + NIMBREL_VERSION + "\n";
 }
 
+std::string EscapeInvalidUtf8(const std::string& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  const char* rest = bytes.data();
+  const char* const end = bytes.data() + bytes.size();
+  while (rest < end) {
+    const gchar* valid_end = nullptr;
+    g_utf8_validate(rest, end - rest, &valid_end);
+    text.append(rest, valid_end);
+    if (valid_end == end) break;
+    const auto byte = static_cast<unsigned char>(*valid_end);
+    text += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    rest = valid_end + 1;
+  }
+  return text;
+}
+
 std::string AddressOfArgument(const std::string& argument, const std::string& folder) {
   if (argument.empty()) return argument;
   const std::unique_ptr<gchar, decltype(&g_free)> path(
       g_canonicalize_filename(argument.c_str(), folder.c_str()), &g_free);
-  if (!g_file_test(path.get(), G_FILE_TEST_EXISTS)) return argument;
+  if (!g_file_test(path.get(), G_FILE_TEST_EXISTS)) return EscapeInvalidUtf8(argument);
   const std::unique_ptr<gchar, decltype(&g_free)> uri(
       g_filename_to_uri(path.get(), nullptr, nullptr), &g_free);
-  return uri ? std::string(uri.get()) : argument;
+  return uri ? std::string(uri.get()) : EscapeInvalidUtf8(argument);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::string& folder) {

@@ -27,8 +27,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
 
 // An argument as the address the browser opens: the path of an existing file or folder
 // (absolute, or relative to `folder`) becomes its file:// address; anything else is handed on
-// as it was typed, as the address box would hand it to the engine.
+// as it was typed, as the address box would hand it to the engine, its bytes that are not
+// UTF-8 escaped (EscapeInvalidUtf8).
 std::string AddressOfArgument(const std::string& argument, const std::string& folder);
+
+// The bytes as text: each byte that is not part of valid UTF-8 becomes %XX (upper-case hex);
+// everything else, '%' included, stays as it was. The address box and the engine take only
+// UTF-8, and an address in a legacy encoding is still one a server may understand.
+std::string EscapeInvalidUtf8(const std::string& bytes);
 
 extern const char kHelpText[];
 std::string VersionText();

@@ -40,7 +40,8 @@ std::vector<std::string> AddressesOf(const Glib::VariantBase& parameter) {
   gsize count = 0;
   const gchar** strings =
       g_variant_get_bytestring_array(const_cast<GVariant*>(parameter.gobj()), &count);
-  addresses.assign(strings, strings + count);
+  // Our own launches send UTF-8, but any program of the session may activate the action.
+  for (gsize i = 0; i < count; ++i) addresses.push_back(nimbrel::EscapeInvalidUtf8(strings[i]));
   g_free(strings);
   return addresses;
 }

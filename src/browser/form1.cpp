@@ -257,6 +257,7 @@ void form1::NavigateToHandedAddress(const std::string& address) {
 }
 
 void form1::Form_Unload() {
+  EndPageQuestions();
   if (app_.SettingsLoaded()) app_.UnloadSettings();
   if (app_.FavoritesLoaded()) app_.UnloadFavorites();
 }
@@ -273,7 +274,9 @@ void form1::cmdgo_Click() {
 }
 
 void form1::OpenAddress(const std::string& text) {
-  Combo1.set_text(text);
+  // A cut address would load another page than the one asked for.
+  if (!AddressFits(text)) return;
+  SetAddress(text);
   cmdgo_Click();
 }
 

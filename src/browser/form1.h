@@ -12,13 +12,17 @@
 #include <gtkmm/window.h>
 
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "browser/engine/browser_engine.h"
 #include "platform/controls.h"
+#include "platform/message_box.h"
 #include "platform/progress_bar.h"
 
 namespace nimbrel {
@@ -167,9 +171,10 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
   // What a page asks of its window: closing, permissions, links for a new window, leaving.
   void WebBrowser1_WindowClosing(bool ByScript);
-  void WebBrowser1_PermissionRequest(const std::string& Site, Permission What, bool& Allow);
+  void WebBrowser1_PermissionRequest(const std::string& Site, Permission What,
+                                     const std::shared_ptr<PageQuestion>& Question);
   void WebBrowser1_NewWindowForLink(const std::string& Address);
-  void WebBrowser1_LeavePage(bool& Leave);
+  void WebBrowser1_LeavePage(const std::shared_ptr<PageQuestion>& Question);
 
   // Lists.
   void Label4_Click();
@@ -197,6 +202,12 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void ConnectHandlers();
   Gtk::Fixed& Container(In strip);
   void ConnectPageRequests();
+  // Asks the user the page's Question in a box beside the window, which stays usable meanwhile;
+  // `answered` sees the user's answer before the page does.
+  void AskForPage(const std::shared_ptr<PageQuestion>& Question, const std::string& text,
+                  std::function<void(bool yes)> answered = nullptr);
+  // The window closes: the page's open questions are answered No and their boxes go.
+  void EndPageQuestions();
   // New Window's steps; returns the window, or null when it could not be made.
   form1* OpenNewWindow();
   // A window made for a page's pop-up shows once its engine says the page is ready, or after a
@@ -238,6 +249,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void EscapeKey();
   // Puts an address into the address box for the user: what they had typed there is gone.
   void SetAddress(const std::string& address);
+  // Whether `address` fits into the address box; when not, the status says it is too long.
+  bool AddressFits(const std::string& address);
+  // Refuses whatever the user types, pastes or drops into the address box that it cannot hold
+  // whole: the box would cut it without a word.
+  void GuardAddressBox();
   // Names and roles for assistive technologies (form1_access.cpp).
   void DescribeControls();
 
@@ -260,8 +276,21 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // The user typed into the address box since the window last set it, and has neither sent it
   // nor left the box: page addresses do not replace it.
   bool address_typed_ = false;
+  bool setting_address_ = false;  // the window, not the user, changes the address box
+  // What the change of the address box under way took out (a selection the user types or
+  // pastes over), with its place: put back when the rest of the change is refused.
+  std::optional<std::pair<int, Glib::ustring>> taken_out_;
   bool loading_ = false;    // between a download's start and its completed navigation
   double scroll_zoom_ = 0;  // touchpad scrolling with Ctrl held, not yet a whole zoom step
+  // The page's questions the user has not answered yet, each with its box. Kept after the
+  // engine, so they go first when the window is destroyed.
+  struct OpenQuestion {
+    std::shared_ptr<PageQuestion> question;
+    AskedBox box;
+    sigc::connection withdrawn;
+    ~OpenQuestion() { withdrawn.disconnect(); }
+  };
+  std::list<OpenQuestion> questions_;
 };
 
 }  // namespace nimbrel

@@ -2,6 +2,7 @@
 // keys, the mouse's side buttons and wheel over the page, and what the user types into the
 // address box.
 #include "app.h"
+#include "browser/address_box.h"
 #include "browser/form1.h"
 #include "browser/zoom.h"
 #include "platform/controls.h"
@@ -49,6 +50,34 @@ void form1::ConnectKeyboard() {
   signal_set_focus().connect([this](Gtk::Widget* focus) {
     if (focus != &Combo1) address_typed_ = false;
   });
+  GuardAddressBox();
+}
+
+void form1::GuardAddressBox() {
+  // Typing or pasting over a selection takes it out first, then inserts.
+  Combo1.signal_delete_text().connect(
+      [this](int start, int end) {
+        if (!setting_address_) taken_out_.emplace(start, Combo1.get_chars(start, end));
+      },
+      false);
+  Combo1.signal_insert_text().connect(
+      [this](const Glib::ustring& text, int*) {
+        const auto taken_out = std::exchange(taken_out_, std::nullopt);
+        if (setting_address_ || Combo1.get_buffer()->get_bytes() + text.bytes() <= kAddressBoxBytes)
+          return;
+        g_signal_stop_emission_by_name(Combo1.gobj(), "insert-text");
+        lblStatus.set_text(AddressTooLongText(Combo1.get_text_length() + text.size()));
+        if (taken_out) Combo1.get_buffer()->insert_text(taken_out->first, taken_out->second);
+      },
+      false);
+  // A change of the box ends with "changed": what it took out stays out.
+  Combo1.signal_changed().connect([this] { taken_out_.reset(); });
+}
+
+bool form1::AddressFits(const std::string& address) {
+  if (AddressBoxHolds(address)) return true;
+  lblStatus.set_text(AddressTooLongText(CharacterCount(address)));
+  return false;
 }
 
 bool form1::OnKeyPress(GdkEventKey* key) {
@@ -185,7 +214,9 @@ bool form1::OnPageScroll(GdkEventScroll* scroll) {
 }
 
 void form1::SetAddress(const std::string& address) {
+  setting_address_ = true;
   Combo1.set_text(address);
+  setting_address_ = false;
   address_typed_ = false;
 }
 

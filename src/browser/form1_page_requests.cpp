@@ -24,17 +24,16 @@ void form1::WebBrowser1_WindowClosing(bool ByScript) {
 }
 
 // Asked once per site and kind in a session; closing the box denies.
-void form1::WebBrowser1_PermissionRequest(const std::string& Site, Permission What, bool& Allow) {
-  auto& answers = app_.permission_answers();
+void form1::WebBrowser1_PermissionRequest(const std::string& Site, Permission What,
+                                          const std::shared_ptr<PageQuestion>& Question) {
   const auto key = std::make_pair(Site, What);
+  const auto& answers = app_.permission_answers();
   if (const auto known = answers.find(key); known != answers.end()) {
-    Allow = known->second;
+    Question->Answer(known->second);
     return;
   }
-  const int answer = app_.messages().Show(Site + " wants to " + PermissionText(What) + ". Allow?",
-                                          Buttons::YesNo, Icon::Question, kAppTitle);
-  Allow = answer == IDYES;
-  answers[key] = Allow;
+  AskForPage(Question, Site + " wants to " + PermissionText(What) + ". Allow?",
+             [this, key](bool allow) { app_.permission_answers()[key] = allow; });
 }
 
 // The user asked for it, so the pop-up switch does not apply; this window keeps its page.
@@ -44,11 +43,43 @@ void form1::WebBrowser1_NewWindowForLink(const std::string& Address) {
   Try([&] { window->WebBrowser1.Navigate(Address); });
 }
 
-void form1::WebBrowser1_LeavePage(bool& Leave) {
-  Leave = app_.messages().Show(
-              "This page asks you to confirm that you want to leave it; what you "
-              "entered may not be saved. Leave this page?",
-              Buttons::YesNo, Icon::Question, kAppTitle) == IDYES;
+void form1::WebBrowser1_LeavePage(const std::shared_ptr<PageQuestion>& Question) {
+  AskForPage(Question,
+             "This page asks you to confirm that you want to leave it; what you "
+             "entered may not be saved. Leave this page?");
+}
+
+// The box never runs a loop of its own inside the engine's notification: the page waits for
+// its answer, and the window keeps working meanwhile.
+void form1::AskForPage(const std::shared_ptr<PageQuestion>& Question, const std::string& text,
+                       std::function<void(bool yes)> answered) {
+  if (!Question->Open()) return;
+  const auto entry = questions_.emplace(questions_.end());
+  entry->question = Question;
+  entry->withdrawn = Question->Withdrawn.connect([this, entry] { questions_.erase(entry); });
+  try {
+    entry->box = app_.messages().Ask(text, Buttons::YesNo, Icon::Question, kAppTitle,
+                                     [this, entry, answered = std::move(answered)](int answer) {
+                                       const bool yes = answer == IDYES;
+                                       const auto question = entry->question;
+                                       questions_.erase(entry);
+                                       if (answered) answered(yes);
+                                       question->Answer(yes);
+                                     });
+  } catch (...) {
+    questions_.erase(entry);
+    throw;
+  }
+}
+
+void form1::EndPageQuestions() {
+  std::list<OpenQuestion> open;
+  open.swap(questions_);
+  for (OpenQuestion& entry : open) entry.withdrawn.disconnect();
+  for (OpenQuestion& entry : open) {
+    entry.box.Withdraw();
+    entry.question->Answer(false);
+  }
 }
 
 }  // namespace nimbrel

@@ -14,6 +14,7 @@
 #include "browser/engine/webkit_engine.h"
 #include "browser/form1.h"
 #include "support/http_server.h"
+#include "support/input.h"
 #include "support/scripted_desktop.h"
 #include "support/scripted_message_box.h"
 #include "support/temp_dir.h"
@@ -77,10 +78,14 @@ class BrowserOnEngineTest : public ::testing::Test {
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the caption is \"" << window.get_title() << "\"";
   }
-  // Types `url` in the window's address box and sends it.
+  // Types `url` in the window's address box and sends it, as a person does: Ctrl+L (the box,
+  // its text selected), the address, Enter. No event runs between the keys, so nothing the page
+  // does meanwhile can come between them.
   void OpenUrl(form1& window, const std::string& url) {
-    window.Combo1.set_text(url);
-    window.cmdgo_Click();
+    GtkWidget* box = GTK_WIDGET(window.Combo1.gobj());
+    PressKey(GTK_WIDGET(window.gobj()), GDK_KEY_l, GDK_CONTROL_MASK);
+    TypeText(box, url.c_str());
+    PressKey(box, GDK_KEY_Return);
   }
   void Open(form1& window, const std::string& path) { OpenUrl(window, server.Url(path)); }
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/app_fixture.h"
 #include "support/input.h"
@@ -60,9 +61,78 @@ TEST_F(BrowserPopupsTest, APageOpensAtMostTwentyWindowsByItself) {
   RunPending();
   EXPECT_EQ(app->BrowserWindows().size(), 21u);
   EXPECT_EQ(std::count(statuses.texts.begin(), statuses.texts.end(), "Pop-up blocked"), 5);
-  // The next page of the same window starts again.
+  // The window's next page is of the same chain: the minute's allowance is spent.
   Open(*main, "/opener.html");
-  EXPECT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 22; }, 30s));
+  ASSERT_TRUE(Shows(*main, "Opener"));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return std::count(statuses.texts.begin(), statuses.texts.end(), "Pop-up blocked") == 6;
+      },
+      30s));
+  EXPECT_EQ(app->BrowserWindows().size(), 21u);
+}
+
+// What a page does to get around the allowance: reload itself, or have its pop-ups open more.
+// Each page asks for its window in its onload, before it names itself "Asked".
+TEST_F(BrowserPopupsTest, ReloadsAndPopupChainsShareTheAllowance) {
+  const auto all_asked = [this] {
+    for (form1* window : app->BrowserWindows())
+      if (window->get_title() != "Nimbrel - Asked") return false;
+    return true;
+  };
+  const struct {
+    const char* name;
+    const char* page;
+    // Enough requests have been made.
+    std::function<bool()> asked_enough;
+  } cases[] = {
+      {"a page that reloads itself",
+       "<body onload=\"window.open('/popup.html?' + Math.random()); document.title = 'Asked';"
+       " setTimeout(() => location.reload(), 20)\">",
+       [this] { return server.RequestCount("/page.html") >= 30; }},
+      {"pop-ups that open pop-ups",
+       "<body onload=\"window.open('/page.html'); document.title = 'Asked'\">",
+       [&] { return app->BrowserWindows().size() >= 21 && all_asked(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/page.html", "text/html",
+                 std::string("<html><head><title>Page</title></head>") + c.page + "</html>");
+    // A fresh application each time: its own chain.
+    app.reset();
+    RunPending();
+    Start("/start.html");
+    ASSERT_TRUE(Shows(*main, "Start"));
+    const int before = server.RequestCount("/page.html");
+    Open(*main, "/page.html");
+    ASSERT_TRUE(WaitUntil(c.asked_enough, 60s))
+        << app->BrowserWindows().size() << " windows, "
+        << server.RequestCount("/page.html") - before << " pages";
+    RunPending();
+    EXPECT_EQ(app->BrowserWindows().size(), 21u);
+  }
+}
+
+// One click that calls window.open fifty times opens the one window the click allows and the
+// twenty of the allowance.
+TEST_F(BrowserPopupsTest, OneClickOpensAtMostTwentyOneWindows) {
+  server.Route("/click.html", "text/html",
+               "<html><head><title>Click</title></head><body style='margin:0'>"
+               "<button id='b' style='width:300px;height:300px' onclick=\"for (let i = 0; i < "
+               "50; ++i) window.open('/popup.html?' + i); document.title = 'Clicked'\">open"
+               "</button></body></html>");
+  ASSERT_TRUE(Shows(*main, "Start"));
+  Open(*main, "/click.html");
+  ASSERT_TRUE(Shows(*main, "Click"));
+  GtkWidget* page = GTK_WIDGET(dynamic_cast<WebKitEngine&>(main->WebBrowser1).view());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        ClickMouse(page, 150, 150);
+        return WaitUntil([&] { return main->get_title() == "Nimbrel - Clicked"; }, 1s);
+      },
+      30s));
+  RunPending();
+  EXPECT_EQ(app->BrowserWindows().size(), 22u);
 }
 
 TEST_F(BrowserPopupsTest, PopupStillOpensWhenItsAskerClosesMeanwhile) {

@@ -40,6 +40,21 @@ class PageRequestsOnEngineTest : public BrowserOnEngineTest {
     const std::string script = "String(!!document.getElementById('" + id + "'))";
     return WaitUntil([&] { return RunScript(ViewOf(window), script) == "true"; }, 30s);
   }
+  // Loads a page that asks before it is left, and clicks it: the page may ask only once the user
+  // has done something in it.
+  ::testing::AssertionResult LoadedAsking(form1& window) {
+    Serve("/form.html", "Form",
+          "onbeforeunload=\"event.preventDefault(); event.returnValue = ''\" style=\"margin:0\"",
+          "<div style=\"width:300px;height:200px\" onclick=\"this.textContent = 'edited'\"></div>");
+    if (auto loaded = Loaded(window, "/form.html", "Form"); !loaded) return loaded;
+    ClickMouse(GTK_WIDGET(ViewOf(window)), 50, 50);
+    if (!WaitUntil([&] { return Edited(window) == "edited"; }, 30s))
+      return ::testing::AssertionFailure() << "the click did not reach the page";
+    return ::testing::AssertionSuccess();
+  }
+  std::string Edited(form1& window) {
+    return RunScript(ViewOf(window), "document.querySelector('div').textContent");
+  }
   // Moves the mouse over (x, y) of the page, as a person does before a click, until the page
   // reports the link there.
   bool PointAtLink(form1& window, double x, double y, const std::string& link) {
@@ -92,13 +107,15 @@ void PrintTo(const PermissionCase& c, std::ostream* out) {
 // click or key (transient activation): a request made as the page loads is denied by WebKit
 // itself without any question ("Notification prompting can only be done from a user gesture"
 // in the page's console), so the page asks from its click handler.
+// The page's `answer` puts its answer into its title, and into its opener's when a page opened
+// it, which outlives it.
 const PermissionCase kPermissionCases[] = {
-    {"Notifications", "Notification.requestPermission().then(p => document.title = 'Answer ' + p)",
+    {"Notifications", "Notification.requestPermission().then(p => answer('Answer ' + p))",
      "show notifications"},
     // Error 1 is a refusal; an allowed request without a position source fails otherwise.
     {"Location",
-     "navigator.geolocation.getCurrentPosition(p => document.title = 'Answer granted', "
-     "e => document.title = e.code == 1 ? 'Answer denied' : 'Answer granted')",
+     "navigator.geolocation.getCurrentPosition(p => answer('Answer granted'), "
+     "e => answer(e.code == 1 ? 'Answer denied' : 'Answer granted'))",
      "know your location"},
 };
 
@@ -108,31 +125,49 @@ class PermissionQuestionTest : public PageRequestsOnEngineTest,
   // A page of `site` that asks for the permission when its area is clicked.
   static void ServeAsking(HttpServer& site) {
     site.Route("/asks.html", "text/html",
-               std::string("<html><head><title>Asking</title></head><body style=\"margin:0\">"
+               std::string("<html><head><title>Asking</title><script>function answer(t) { "
+                           "document.title = t; if (window.opener) opener.document.title = t; }"
+                           "</script></head><body style=\"margin:0\">"
                            "<div style=\"width:400px;height:400px\" onclick=\"") +
                    GetParam().request + "\"></div></body></html>");
   }
-  // Clicks the page until it has its answer, and tells whether it is `title`. A click that
-  // comes while a busy machine is still setting up the page's input is lost: the page is
-  // clicked again until it has asked, never once it has. The answer is read from the caption:
-  // a script the test ran in the page right after the click would take the click's user
-  // activation away, and WebKit would refuse to ask about notifications.
-  ::testing::AssertionResult Answered(form1& window, const std::string& title) {
+  static std::string Caption(form1& window) {
+    return window.get_title().substr(std::string("Nimbrel - ").size());
+  }
+  // Clicks the page until it has asked: its question to the user is open, or it has its answer
+  // already (one the session remembers). A click that comes while a busy machine is still
+  // setting up the page's input is lost: the page is clicked again until it has asked, never
+  // once it has. The answer is read from the caption: a script the test ran in the page right
+  // after the click would take the click's user activation away, and WebKit would refuse to ask
+  // about notifications.
+  ::testing::AssertionResult ClickedUntilItAsks(form1& window) {
     auto clicked = std::chrono::steady_clock::now();
     ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
-    std::string now;
-    WaitUntil(
+    const bool asked = WaitUntil(
         [&] {
-          now = window.get_title().substr(std::string("Nimbrel - ").size());
-          if (now == "Asking" && std::chrono::steady_clock::now() - clicked > 2s) {
+          if (!messages.open().empty() || Caption(window) != "Asking") return true;
+          if (std::chrono::steady_clock::now() - clicked > 2s) {
             clicked = std::chrono::steady_clock::now();
             ClickMouse(GTK_WIDGET(ViewOf(window)), 100, 100);
           }
-          return now != "Asking";
+          return false;
         },
         30s);
-    if (now == title) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the page's title is \"" << now << "\"";
+    if (asked) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page never asked";
+  }
+  // Waits for the page's answer in the window's caption, and tells whether it is `title`.
+  ::testing::AssertionResult Answered(form1& window, const std::string& title) {
+    WaitUntil([&] { return Caption(window) != "Asking"; }, 30s);
+    if (Caption(window) == title) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page's title is \"" << Caption(window) << "\"";
+  }
+  // Clicks the page until it asks the user, and answers `answer` in the box.
+  ::testing::AssertionResult AskedAndAnswered(form1& window, int answer) {
+    if (auto clicked = ClickedUntilItAsks(window); !clicked) return clicked;
+    if (!messages.AnswerPending(answer))
+      return ::testing::AssertionFailure() << "no question was open";
+    return ::testing::AssertionSuccess();
   }
   std::string Question(const HttpServer& site) const {
     return "http://127.0.0.1:" + std::to_string(site.port()) + " wants to " + GetParam().what +
@@ -142,33 +177,122 @@ class PermissionQuestionTest : public PageRequestsOnEngineTest,
 
 TEST_P(PermissionQuestionTest, IsAskedOncePerSiteAndTheAnswerReachesThePage) {
   ServeAsking(server);
-  messages.Answer(IDYES);
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+  ASSERT_TRUE(AskedAndAnswered(*main, IDYES));
   ASSERT_TRUE(Answered(*main, "Answer granted"));
   ASSERT_THAT(messages.texts(), ::testing::ElementsAre(Question(server)));
 
   // The same site again, in this window and in a new one: the session's answer holds.
   ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+  ASSERT_TRUE(ClickedUntilItAsks(*main));
   EXPECT_TRUE(Answered(*main, "Answer granted"));
   main->Image7_Click();  // New Window
   form1& second = *app->BrowserWindows().back();
   ASSERT_NE(&second, main);
   ASSERT_TRUE(Loaded(second, "/asks.html", "Asking"));
+  ASSERT_TRUE(ClickedUntilItAsks(second));
   EXPECT_TRUE(Answered(second, "Answer granted"));
   EXPECT_EQ(messages.shown().size(), 1u) << "not asked again";
 
   // Another site (another port) is asked, and No denies.
   HttpServer other;
   ServeAsking(other);
-  messages.Answer(IDNO);
   OpenUrl(*main, other.Url("/asks.html"));
   ASSERT_TRUE(Shows(*main, "Asking"));
+  ASSERT_TRUE(AskedAndAnswered(*main, IDNO));
   EXPECT_TRUE(Answered(*main, "Answer denied"));
   OpenUrl(*main, other.Url("/asks.html?again"));
   ASSERT_TRUE(Shows(*main, "Asking"));
+  ASSERT_TRUE(ClickedUntilItAsks(*main));
   EXPECT_TRUE(Answered(*main, "Answer denied"));
   EXPECT_THAT(messages.texts(), ::testing::ElementsAre(Question(server), Question(other)));
+}
+
+// The question is a box beside the windows: WebKit's request waits for its answer after the
+// engine's handler has returned, and the main loop runs on for every window meanwhile.
+TEST_P(PermissionQuestionTest, IsAnsweredLaterWhileTheUserWorksInAnotherWindow) {
+  ServeAsking(server);
+  Serve("/other.html", "Other", "");
+  size_t open_when_handled = 0;
+  // Connected after the window's own handler: it runs once that has returned.
+  sigc::connection watch = main->WebBrowser1.PermissionRequest.connect(
+      [&](const std::string&, Permission, const std::shared_ptr<PageQuestion>&) {
+        open_when_handled = messages.open().size();
+      });
+  ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+  ASSERT_TRUE(ClickedUntilItAsks(*main));
+  ASSERT_EQ(messages.open().size(), 1u);
+  EXPECT_EQ(open_when_handled, 1u) << "the handlers returned with the question open";
+
+  // The user opens a window, types an address and Enter there; the page still waits.
+  PressKey(GTK_WIDGET(main->gobj()), GDK_KEY_n, GDK_CONTROL_MASK);
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+  form1& second = *app->BrowserWindows().back();
+  ASSERT_TRUE(WaitUntil([&] { return second.get_mapped(); }, 30s));
+  OpenUrl(second, server.Url("/other.html"));
+  ASSERT_TRUE(Shows(second, "Other"));
+  RunPending();
+  EXPECT_EQ(Caption(*main), "Asking");
+  EXPECT_EQ(messages.open().size(), 1u);
+
+  ASSERT_TRUE(messages.AnswerPending(IDYES));
+  EXPECT_TRUE(Answered(*main, "Answer granted"));
+  EXPECT_EQ(messages.shown().size(), 1u);
+  watch.disconnect();
+}
+
+// The window goes while its page waits for the user: WebKit's request is denied (the page,
+// which a page opened, tells its opener), and the box goes with the window.
+TEST_P(PermissionQuestionTest, AWindowClosedWithItsQuestionOpenDeniesIt) {
+  ServeAsking(server);
+  Serve("/opens.html", "Opener", "onload=\"window.open('/asks.html')\"");
+  ASSERT_TRUE(Loaded(*main, "/opens.html", "Opener"));
+  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));
+  form1& popup = *app->BrowserWindows().back();
+  ASSERT_TRUE(Shows(popup, "Asking"));
+  ASSERT_TRUE(WaitUntil([&] { return popup.get_mapped(); }, 30s));
+  ASSERT_TRUE(ClickedUntilItAsks(popup));
+  ASSERT_EQ(messages.open().size(), 1u);
+
+  PressCloseBox(GTK_WIDGET(popup.gobj()));
+  ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 1; }, 30s));
+  EXPECT_TRUE(Shows(*main, "Answer denied"));
+  EXPECT_TRUE(messages.open().empty());
+  EXPECT_EQ(messages.withdrawn(), 1);
+  EXPECT_FALSE(messages.AnswerPending(IDYES));
+  RunPending();
+  EXPECT_TRUE(app->permission_answers().empty()) << "the user did not answer";
+  EXPECT_FALSE(ended);
+}
+
+// A page that is left waits no more: its question goes unanswered by the user, and the box with
+// it.
+TEST_P(PermissionQuestionTest, APageLeftTakesItsQuestionAway) {
+  ServeAsking(server);
+  const struct {
+    const char* how;
+    std::function<void()> leave;
+    const char* shows;
+  } ways[] = {
+      {"an address and Enter", [&] { Open(*main, "/start.html"); }, "Start"},
+      {"its process ends", [&] { webkit_web_view_terminate_web_process(ViewOf(*main)); }, nullptr},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    const int withdrawn = messages.withdrawn();
+    ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
+    ASSERT_TRUE(ClickedUntilItAsks(*main));
+    ASSERT_EQ(messages.open().size(), 1u);
+    way.leave();
+    EXPECT_TRUE(WaitUntil([&] { return messages.open().empty(); }, 30s));
+    EXPECT_EQ(messages.withdrawn(), withdrawn + 1);
+    if (way.shows != nullptr) {
+      EXPECT_TRUE(Shows(*main, way.shows));
+    }
+    EXPECT_TRUE(app->permission_answers().empty());
+  }
+  EXPECT_EQ(app->BrowserWindows().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PermissionQuestionTest, ::testing::ValuesIn(kPermissionCases),
@@ -196,9 +320,10 @@ TEST_F(ShownNotificationTest, AnAllowedPagesNotificationReachesTheDesktop) {
         "n.onshow = () => document.title = 'Shown'; n.onerror = () => document.title = "
         "'Not shown'; })\"></div>");
   const size_t before = desktop->shown().size();
-  messages.Answer(IDYES);
   ASSERT_TRUE(Loaded(*main, "/notifies.html", "Asking"));
   ClickMouse(GTK_WIDGET(ViewOf(*main)), 100, 100);
+  ASSERT_TRUE(WaitUntil([&] { return !messages.open().empty(); }, 30s));
+  messages.AnswerPending(IDYES);
   ASSERT_TRUE(WaitUntil([&] { return desktop->shown().size() > before; }, 30s))
       << main->get_title();
   EXPECT_EQ(desktop->shown()[before].summary, "Hello");
@@ -232,32 +357,76 @@ TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
 }
 
 TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenTheUserStays) {
-  Serve("/form.html", "Form",
-        "onbeforeunload=\"event.preventDefault(); event.returnValue = ''\" style=\"margin:0\"",
-        "<div style=\"width:300px;height:200px\" onclick=\"this.textContent = 'edited'\"></div>");
-  ASSERT_TRUE(Loaded(*main, "/form.html", "Form"));
-  // The page may ask only once the user has done something in it.
-  auto edited = [&] {
-    return RunScript(ViewOf(*main), "document.querySelector('div').textContent");
-  };
-  ClickMouse(GTK_WIDGET(ViewOf(*main)), 50, 50);
-  ASSERT_TRUE(WaitUntil([&] { return edited() == "edited"; }, 30s));
-
+  ASSERT_TRUE(LoadedAsking(*main));
   app->settings();
-  messages.Answer(IDNO);
   PressCloseBox(GTK_WIDGET(main->gobj()));
-  ASSERT_TRUE(WaitUntil([&] { return messages.shown().size() == 1; }, 30s));
-  EXPECT_THAT(messages.texts()[0], ::testing::HasSubstr("Leave this page?"));
+  ASSERT_TRUE(WaitUntil([&] { return messages.open().size() == 1; }, 30s));
+  EXPECT_EQ(messages.texts()[0],
+            "This page asks you to confirm that you want to leave it; what you entered may not be "
+            "saved. Leave this page?");
+  messages.AnswerPending(IDNO);
   RunPending();
   EXPECT_EQ(app->BrowserWindows().size(), 1u);
   EXPECT_TRUE(app->SettingsLoaded()) << "none of the close steps ran";
-  EXPECT_EQ(edited(), "edited");
+  EXPECT_EQ(Edited(*main), "edited");
 
-  // Asked again, the user leaves.
-  messages.Answer(IDYES);
+  // Asked again, the user leaves; the page waits for the answer while the main loop runs on.
+  PressCloseBox(GTK_WIDGET(main->gobj()));
+  ASSERT_TRUE(WaitUntil([&] { return messages.open().size() == 1; }, 30s));
+  main->Image7_Click();  // New Window, on the start-up page
+  form1& second = *app->BrowserWindows().back();
+  ASSERT_TRUE(Shows(second, "Start"));
+  EXPECT_EQ(messages.open().size(), 1u);
+  EXPECT_EQ(app->BrowserWindows().size(), 2u);
+  messages.AnswerPending(IDYES);
+  EXPECT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 1; }, 30s));
+  EXPECT_EQ(app->BrowserWindows()[0], &second);
+  EXPECT_EQ(messages.shown().size(), 2u);
+}
+
+TEST_F(PageRequestsOnEngineTest, ASecondCloseWhileThePageAsksClosesTheWindow) {
+  ASSERT_TRUE(LoadedAsking(*main));
+  PressCloseBox(GTK_WIDGET(main->gobj()));
+  ASSERT_TRUE(WaitUntil([&] { return messages.open().size() == 1; }, 30s));
   PressCloseBox(GTK_WIDGET(main->gobj()));
   EXPECT_TRUE(WaitUntil([&] { return ended; }, 30s));
-  EXPECT_EQ(messages.shown().size(), 2u);
+  EXPECT_TRUE(messages.open().empty()) << "no box is left behind";
+  EXPECT_EQ(messages.shown().size(), 1u);
+}
+
+// What the user does while the page asks before it is left answers the question No and goes on:
+// the page is left without a second question, or for Stop, stays.
+TEST_F(PageRequestsOnEngineTest, TheUsersCommandsWhileThePageAsksGoOnWithoutAskingAgain) {
+  const struct {
+    const char* command;
+    std::function<void()> act;
+    const char* shows;
+    int form_loads;
+  } commands[] = {
+      {"Back", [&] { ClickMouse(GTK_WIDGET(main->Image5.gobj()), 5, 5); }, "Start", 1},
+      {"an address and Enter", [&] { Open(*main, "/start.html?typed"); }, "Start", 1},
+      {"Refresh", [&] { ClickMouse(GTK_WIDGET(main->Image3.gobj()), 5, 5); }, "Form", 2},
+      {"Stop", [&] { ClickMouse(GTK_WIDGET(main->Image1.gobj()), 5, 5); }, "Form", 1},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    const int loads = server.RequestCount("/form.html");
+    const size_t asked = messages.shown().size();
+    ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
+    ASSERT_TRUE(LoadedAsking(*main));
+    PressCloseBox(GTK_WIDGET(main->gobj()));
+    ASSERT_TRUE(WaitUntil([&] { return messages.open().size() == 1; }, 30s));
+    c.act();
+    EXPECT_TRUE(messages.open().empty());
+    EXPECT_TRUE(
+        WaitUntil([&] { return server.RequestCount("/form.html") == loads + c.form_loads; }, 30s));
+    // Until the load is over the old page is still the one a next navigation asks.
+    EXPECT_TRUE(WaitUntil([&] { return !webkit_web_view_is_loading(ViewOf(*main)); }, 30s));
+    EXPECT_TRUE(Shows(*main, c.shows));
+    RunPending();
+    EXPECT_EQ(messages.shown().size(), asked + 1) << "asked once";
+    EXPECT_EQ(app->BrowserWindows().size(), 1u);
+  }
 }
 
 TEST_F(PageRequestsOnEngineTest, KilledPageShowsOurPageAndRefreshBringsItBack) {
@@ -352,19 +521,28 @@ GtkMessageDialog* ShownScriptDialog() {
   return found;
 }
 
+// A page stuck showing alerts: the address the user types and sends loads every time, and the
+// end of the stuck page's process never takes the new page with it.
 TEST_F(PageRequestsOnEngineTest, TheAddressBoxEscapesAnAlertLoop) {
   Serve("/loop.html", "Loop", "onload=\"while (true) alert('again')\"");
   ASSERT_TRUE(Loaded(*main, "/start.html", "Start"));
-  Open(*main, "/loop.html");
-  ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
-  // The window stays usable: a new address and Enter.
-  main->Combo1.set_text(server.Url("/start.html?escaped"));
-  main->Combo1.grab_focus();
-  PressKey(GTK_WIDGET(main->Combo1.gobj()), GDK_KEY_Return);
-  EXPECT_TRUE(
-      WaitUntil([&] { return main->Combo1.get_text() == server.Url("/start.html?escaped"); }, 30s));
-  EXPECT_TRUE(Shows(*main, "Start"));
-  EXPECT_EQ(ShownScriptDialog(), nullptr);
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Open(*main, "/loop.html");
+    ASSERT_TRUE(WaitUntil([] { return ShownScriptDialog() != nullptr; }, 30s));
+    // The window stays usable: a new address, typed, and Enter.
+    const std::string escaped = "/start.html?escaped=" + std::to_string(round);
+    Open(*main, escaped);
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/start.html") > round; }, 30s));
+    EXPECT_EQ(server.ReceivedRequests("/start.html").back().target, escaped);
+    EXPECT_TRUE(Shows(*main, "Start"));
+    // Whatever the loop's end queued has run by the time the page has its script running.
+    EXPECT_EQ(RunScript(ViewOf(*main), "location.search"), "?escaped=" + std::to_string(round));
+    RunPending();
+    EXPECT_EQ(main->Combo1.get_text(), server.Url(escaped));
+    EXPECT_TRUE(Shows(*main, "Start")) << "the crash page came instead";
+    EXPECT_EQ(ShownScriptDialog(), nullptr);
+  }
 }
 
 TEST_F(PageRequestsOnEngineTest, TheCloseBoxEscapesAnAlertLoop) {

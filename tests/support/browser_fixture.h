@@ -34,9 +34,9 @@ class BrowserTest : public ::testing::Test {
   // Makes the application; call after arranging the store and the files. `addresses` are those
   // handed to the browser on its command line.
   Application& Start(const std::vector<std::string>& addresses = {}) {
-    app = std::make_unique<Application>(
-        Services{engines.factory(), messages, store,
-                 Folders{home / "app", [this] { return home / "work"; }}, desktop});
+    app = std::make_unique<Application>(Services{
+        engines.factory(), messages, store, Folders{home / "app", [this] { return home / "work"; }},
+        desktop, [this] { return task_limits(); }});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start(addresses);
     RunPending();
@@ -78,6 +78,9 @@ class BrowserTest : public ::testing::Test {
   ScriptedDesktop desktop;
   SettingsStore store{home / "config"};
   FakeEngines engines;
+  // The limits on new processes as the application reads them: this machine's, unless a test
+  // puts others in.
+  std::function<std::vector<TaskLimit>()> task_limits = CurrentTaskLimits;
   std::unique_ptr<Application> app;
   form1* main = nullptr;
   bool ended = false;

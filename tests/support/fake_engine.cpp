@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -17,18 +18,23 @@ void FakeEngine::Record(const std::string& call) {
 
 void FakeEngine::Navigate(const std::string& url) {
   Record("Navigate:" + url);
+  WithdrawLeaveQuestion();
 }
 void FakeEngine::GoBack() {
   Record("GoBack");
+  WithdrawLeaveQuestion();
 }
 void FakeEngine::GoForward() {
   Record("GoForward");
+  WithdrawLeaveQuestion();
 }
 void FakeEngine::Stop() {
   Record("Stop");
+  WithdrawLeaveQuestion();
 }
 void FakeEngine::Refresh() {
   Record("Refresh");
+  WithdrawLeaveQuestion();
 }
 void FakeEngine::ExecWB(std::int32_t cmdID, std::int32_t cmdexecopt) {
   Record("ExecWB:" + std::to_string(cmdID) + "," + std::to_string(cmdexecopt));
@@ -43,11 +49,55 @@ void FakeEngine::CancelDownload(int id) {
 }
 void FakeEngine::TryClose() {
   Record("TryClose");
-  if (!page_stays) WindowClosing.emit(false);
+  if (closing_) {
+    WithdrawLeaveQuestion();
+    WindowClosing.emit(false);
+  } else if (page_asks) {
+    closing_ = true;
+    AskToLeave();
+  } else if (!page_stays) {
+    WindowClosing.emit(false);
+  }
+}
+
+void FakeEngine::WithdrawLeaveQuestion() {
+  closing_ = false;
+  if (const auto question = leave_question_.lock()) question->Withdraw();
+}
+
+std::shared_ptr<PageQuestion> FakeEngine::AskPermission(const std::string& site, Permission what) {
+  auto question =
+      std::make_shared<PageQuestion>([this, alive = std::weak_ptr<int>(alive_)](bool allow) {
+        if (!alive.expired()) answers.push_back(allow ? "granted" : "denied");
+      });
+  permissions_.push_back(question);
+  PermissionRequest.emit(site, what, question);
+  return question;
+}
+
+std::shared_ptr<PageQuestion> FakeEngine::AskToLeave() {
+  auto question =
+      std::make_shared<PageQuestion>([this, alive = std::weak_ptr<int>(alive_)](bool leave) {
+        if (alive.expired()) return;
+        answers.push_back(leave ? "left" : "stayed");
+        if (leave && std::exchange(closing_, false)) WindowClosing.emit(false);
+        if (!leave) closing_ = false;
+      });
+  leave_question_ = question;
+  LeavePage.emit(question);
+  return question;
+}
+
+void FakeEngine::PageGone() {
+  auto asked = std::exchange(permissions_, {});
+  asked.push_back(std::exchange(leave_question_, {}));
+  for (const auto& weak : asked)
+    if (const auto question = weak.lock()) question->Withdraw();
 }
 
 void FakeEngine::Load(const std::string& url, const std::string& name) {
   DownloadBegin.emit();
+  PageGone();
   ProgressChange.emit(50, 100);
   StatusTextChange.emit("Loading " + url);
   Show(url, name);

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class FakeEngine : public BrowserEngine {
   void CancelDownloads() override;
   // Recorded as "CancelDownload <id>"; the news of its end is the test's to raise.
   void CancelDownload(int id) override;
-  // Raises WindowClosing at once, unless the page asks to stay.
+  // Raises WindowClosing at once, unless the page asks to stay or asks first (page_asks). While
+  // its LeavePage question is open, closes at once and withdraws it.
   void TryClose() override;
 
   // What the page now shown is: its address and name.
@@ -43,6 +45,13 @@ class FakeEngine : public BrowserEngine {
   // Raises ReadyToShow from the main loop, as a real engine does soon after it was handed over
   // for a page's pop-up.
   void SayReadyLater();
+  // The page asks for a permission, or before it is left, as a real engine raises it; its
+  // answer lands in `answers`. Leaving after TryClose raises WindowClosing.
+  std::shared_ptr<PageQuestion> AskPermission(const std::string& site, Permission what);
+  std::shared_ptr<PageQuestion> AskToLeave();
+  // The page is gone (left by its own link, its process ended): its open questions are
+  // withdrawn, as a real engine does.
+  void PageGone();
 
   // Every operation asked, in order, e.g. "Navigate:about:blank", "GoBack", "ExecWB:4,2".
   std::vector<std::string> calls;
@@ -54,13 +63,24 @@ class FakeEngine : public BrowserEngine {
   int downloads_running = 0;
   // The page asks to stay when its window is closed, and the user agrees.
   bool page_stays = false;
+  // The page asks the user before its window closes (AskToLeave).
+  bool page_asks = false;
+  // What the page's questions were answered, in order: "granted", "denied", "left", "stayed".
+  std::vector<std::string> answers;
 
  private:
   void Record(const std::string& call);
+  // A command the user gave while the page asked before leaving: the question is answered No.
+  void WithdrawLeaveQuestion();
 
   Gtk::Label view_{"(page)"};
   BrowserEngine* related_;
   sigc::connection ready_;
+  std::vector<std::weak_ptr<PageQuestion>> permissions_;
+  std::weak_ptr<PageQuestion> leave_question_;
+  bool closing_ = false;  // TryClose asked the page, which has not answered
+  // Expires with the engine: a question answered after it has gone touches nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string url_;
   std::string name_;
 };

@@ -28,6 +28,12 @@ inline void PressKey(GtkWidget* widget, guint keyval, guint modifiers = 0) {
   g_free(keys);
 }
 
+// Types `text` (UTF-8) key by key into whatever has the focus in the widget's window.
+inline void TypeText(GtkWidget* widget, const char* text) {
+  for (const char* at = text; *at != '\0'; at = g_utf8_next_char(at))
+    PressKey(widget, gdk_unicode_to_keyval(g_utf8_get_char(at)));
+}
+
 // Clicks a window's close box: the delete event the window manager sends.
 inline void PressCloseBox(GtkWidget* window) {
   GdkEvent* event = gdk_event_new(GDK_DELETE);

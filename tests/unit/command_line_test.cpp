@@ -78,6 +78,9 @@ TEST(CommandLineTest, ExistingFilesBecomeFileAddressesAndTheRestStaysAsTyped) {
       {"two words", "two words"},
       {"", ""},
       {"-", "-"},
+      // Not a file and not UTF-8: its stray bytes escaped, the rest as typed.
+      {"caf\xe9.example/\xff?q=%41", "caf%E9.example/%FF?q=%41"},
+      {"\xff", "%FF"},  // a file "\xff.html" is there, but no "\xff"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -90,6 +93,37 @@ TEST(CommandLineTest, ExistingFilesBecomeFileAddressesAndTheRestStaysAsTyped) {
   EXPECT_EQ(line.action, Action::kRun);
   EXPECT_EQ(line.addresses, (std::vector<std::string>{"example.com", uri_of_folder + "/sub%20dir",
                                                       uri_of_folder + "/--help"}));
+}
+
+TEST(CommandLineTest, BytesThatAreNotUtf8AreEscapedAndNothingElse) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"https://example.com/caf\xc3\xa9 \xe2\x82\xac%zz%41",
+       "https://example.com/caf\xc3\xa9 \xe2\x82\xac%zz%41"},
+      {"caf\xe9", "caf%E9"},                 // Latin-1
+      {"\xc3\x28", "%C3("},                  // a lead byte without its follower
+      {"a\xe2\x82", "a%E2%82"},              // cut short at the end
+      {"\xe2\x82z", "%E2%82z"},              // cut short inside
+      {"\xc0\xaf", "%C0%AF"},                // an overlong '/'
+      {"\xed\xa0\x80", "%ED%A0%80"},         // a surrogate
+      {"\xf4\x90\x80\x80", "%F4%90%80%80"},  // past U+10FFFF
+      {"\x80\xbf\xfe\xff", "%80%BF%FE%FF"},  // never in UTF-8
+      {std::string("a\0b", 3), "a%00b"},     // NUL
+      {"\xf0\x9f\x98\x80\xff\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80%FF\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(EscapeInvalidUtf8(c.bytes), c.text);
+  }
+  // Escaped text is UTF-8: escaping it again changes nothing.
+  for (const Case& c : cases) EXPECT_EQ(EscapeInvalidUtf8(c.text), c.text);
+
+  const CommandLine line = ParseCommandLine({"--", "\xe9t\xe9.example"}, "/");
+  EXPECT_EQ(line.addresses, std::vector<std::string>{"%E9t%E9.example"});
 }
 
 }  // namespace

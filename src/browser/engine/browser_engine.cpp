@@ -1,5 +1,7 @@
 #include "browser/engine/browser_engine.h"
 
+#include <utility>
+
 #include "platform/failure.h"
 #include "platform/twips.h"
 
@@ -27,6 +29,23 @@ std::string PermissionText(Permission what) {
       return "use its cookies and stored data on this site";
   }
   return "do something that needs your permission";
+}
+
+PageQuestion::PageQuestion(std::function<void(bool yes)> answered)
+    : answered_(std::move(answered)) {}
+
+PageQuestion::~PageQuestion() {
+  Guarded([&] { Answer(false); });
+}
+
+void PageQuestion::Answer(bool yes) {
+  if (auto answered = std::exchange(answered_, nullptr)) answered(yes);
+}
+
+void PageQuestion::Withdraw() {
+  if (!Open()) return;
+  Answer(false);
+  Withdrawn.emit();
 }
 
 void BrowserEngine::SetWidth(int twips) {

@@ -38,6 +38,28 @@ enum class Permission {
 // What the page wants, as the question to the user puts it: "show notifications".
 std::string PermissionText(Permission what);
 
+// A question a page asks its window and waits for. It is answered once: by the window, with
+// the user's answer (Answer), or by the engine when the page waits no more (Withdraw: the page
+// was left, its process ended, or the user went on with something else); Withdrawn then tells
+// the window to take its question away. Later answers do nothing, and a question nobody keeps
+// is answered No.
+class PageQuestion {
+ public:
+  explicit PageQuestion(std::function<void(bool yes)> answered);
+  ~PageQuestion();
+  PageQuestion(const PageQuestion&) = delete;
+  PageQuestion& operator=(const PageQuestion&) = delete;
+
+  void Answer(bool yes);
+  // Answers No and raises Withdrawn. The caller holds the question while it runs.
+  void Withdraw();
+  bool Open() const { return answered_ != nullptr; }
+  sigc::signal<void()> Withdrawn;
+
+ private:
+  std::function<void(bool)> answered_;
+};
+
 // What Object yields: the engine to hand to another engine that asked for a new window.
 struct EngineObject {
   BrowserEngine* engine = nullptr;
@@ -69,6 +91,9 @@ class BrowserEngine {
   // Asks the page whether it may be closed (its "leave this page?" check); WindowClosing
   // follows when it may. Asked again before the page has answered, it closes at once, so a page
   // that hangs cannot keep its window open.
+  // Navigate, GoBack, GoForward, Refresh, Stop and TryClose while the page's LeavePage question
+  // is open withdraw it and go on: the page is left without asking again (Stop only stops),
+  // or the window closes.
   virtual void TryClose() { WindowClosing(false); }
 
   // The browser area's size in twips. A negative size is refused with a Failure and the
@@ -107,14 +132,17 @@ class BrowserEngine {
   // The window is to close: the page agreed after TryClose (ByScript false), or its script
   // called window.close() (ByScript true).
   sigc::signal<void(bool ByScript)> WindowClosing;
-  // The page at Site ("http://127.0.0.1:8000") asks for What. Allow starts false; the handler
-  // sets it to grant the request.
-  sigc::signal<void(const std::string& Site, Permission What, bool& Allow)> PermissionRequest;
+  // The page at Site ("http://127.0.0.1:8000") asks for What and waits: Question's answer,
+  // now or later, Yes grants it. Leaving the page withdraws it (denied).
+  sigc::signal<void(const std::string& Site, Permission What,
+                    const std::shared_ptr<PageQuestion>& Question)>
+      PermissionRequest;
   // The user asked to open Address in a new window (middle-click or Ctrl+click on a link, the
   // context menu): not the page, so no pop-up switch applies.
   sigc::signal<void(const std::string& Address)> NewWindowForLink;
-  // The page asks before it is left (its beforeunload check). Leave starts false: it stays.
-  sigc::signal<void(bool& Leave)> LeavePage;
+  // The page asks before it is left (its beforeunload check) and waits: Question's answer, now
+  // or later, Yes leaves it, No stays.
+  sigc::signal<void(const std::shared_ptr<PageQuestion>& Question)> LeavePage;
 
  protected:
   BrowserEngine() = default;

@@ -133,11 +133,18 @@ struct WebKitEngine::Callbacks {
   };
   static inline Birth* birth = nullptr;  // the one being answered (UI thread only)
 
-  // WebKit asks for a new window and waits for the answer.
-  static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
+  // WebKit asks for a new window and waits for the answer. A page past its chain's allowance
+  // gets none, as if the window had blocked it; otherwise the window decides.
+  static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     GtkWidget* answer = nullptr;
     Guarded([&] {
       WebKitEngine& engine = Of(self);
+      const bool gesture = webkit_navigation_action_is_user_gesture(action);
+      const std::shared_ptr<PopupAllowance> popups = engine.popups_;
+      if (!popups->MayOpen(gesture, PopupAllowance::Clock::now())) {
+        engine.Raise(engine.StatusTextChange, std::string("Pop-up blocked"));
+        return;
+      }
       EngineObject ppDisp{};
       bool Cancel = false;
       Birth this_birth{&engine, {}};
@@ -153,6 +160,7 @@ struct WebKitEngine::Callbacks {
       // included: from here on only the locals are sure to exist.
       if (Cancel && lives) engine.Raise(engine.StatusTextChange, std::string("Pop-up blocked"));
       WebKitEngine* made = Cancel ? nullptr : dynamic_cast<WebKitEngine*>(ppDisp.engine);
+      if (made != nullptr) popups->Opened(gesture, PopupAllowance::Clock::now());
       for (const auto& [child, child_alive] : this_birth.born) {
         if (child_alive.expired()) continue;
         child->hold_navigation_ = false;
@@ -173,11 +181,18 @@ struct WebKitEngine::Callbacks {
     });
   }
 
+  // The user's click in the page: the page may open a window for it.
+  static gboolean ButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
+    Guarded([&] { Of(self).popups_->UserActed(PopupAllowance::Clock::now()); });
+    return FALSE;
+  }
+
   // Runs before WebKit's own key handling.
   static gboolean KeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
     gboolean handled = FALSE;
     Guarded([&] {
       WebKitEngine& engine = Of(self);
+      engine.popups_->UserActed(PopupAllowance::Clock::now());
       const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
       const guint key = gdk_keyval_to_lower(event->keyval);
       if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
@@ -215,6 +230,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   GtkWidget* made = related != nullptr ? webkit_web_view_new_with_related_view(related->view_)
                                        : webkit_web_view_new_with_context(context);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(made));
+  popups_ = related != nullptr ? related->popups_ : std::make_shared<PopupAllowance>();
   if (related != nullptr && Callbacks::birth != nullptr && Callbacks::birth->opener == related) {
     hold_navigation_ = true;
     Callbacks::birth->born.emplace_back(this, alive_);
@@ -236,6 +252,7 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   Connect("create", G_CALLBACK(Callbacks::Create));
   Connect("ready-to-show", G_CALLBACK(Callbacks::ReadyToShow));
   Connect("key-press-event", G_CALLBACK(Callbacks::KeyPress));
+  Connect("button-press-event", G_CALLBACK(Callbacks::ButtonPress));
   AttachDownloads(view_, this);
 }
 
@@ -284,7 +301,7 @@ void WebKitEngine::GoForward() {
 }
 
 void WebKitEngine::Stop() {
-  page_requests_->Leave([this] { webkit_web_view_stop_loading(view_); });
+  page_requests_->Leave([this] { webkit_web_view_stop_loading(view_); }, /*leaves_page=*/false);
 }
 
 void WebKitEngine::Refresh() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
+#include "browser/engine/popup_allowance.h"
 #include "browser/engine/web_context.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -86,6 +87,9 @@ class WebKitEngine final : public BrowserEngine {
   std::vector<unsigned long> handlers_;
   std::unique_ptr<FindPrompt> find_prompt_;
   std::unique_ptr<PageRequests> page_requests_;  // what the page asks beyond loading
+  // The windows this page and its opener chain may still open: shared with the engines made
+  // for its pop-ups, kept across the page's reloads and navigations.
+  std::shared_ptr<PopupAllowance> popups_;
   // Expires with the engine: see Survives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

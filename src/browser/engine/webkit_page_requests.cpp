@@ -113,18 +113,6 @@ void Later(const std::weak_ptr<int>& alive, std::function<void()> step) {
 struct PageRequests::Callbacks {
   static PageRequests& Of(gpointer self) { return *static_cast<PageRequests*>(self); }
 
-  // Before the engine's own answer: a page past its allowance gets no window.
-  static GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
-    Guarded([&] {
-      PageRequests& requests = Of(self);
-      if (webkit_navigation_action_is_user_gesture(action)) return;
-      if (++requests.scripted_popups_ <= kScriptedPopupsPerPage) return;
-      g_signal_stop_emission_by_name(view, "create");
-      requests.engine_.StatusTextChange("Pop-up blocked");
-    });
-    return nullptr;
-  }
-
   static void Close(WebKitWebView*, gpointer self) {
     Guarded([&] {
       PageRequests& requests = Of(self);
@@ -159,17 +147,8 @@ struct PageRequests::Callbacks {
       what = Permission::StorageAccess;
     }
     if (!what) return FALSE;  // WebKit denies what we do not ask about
-    g_object_ref(request);
-    bool allow = false;
-    Guarded([&] {
-      Of(self).engine_.PermissionRequest(SiteOf(webkit_web_view_get_uri(view)), *what, allow);
-    });
-    // The question let events run; the request lives on by its own reference.
-    if (allow)
-      webkit_permission_request_allow(request);
-    else
-      webkit_permission_request_deny(request);
-    g_object_unref(request);
+    // Answered later, from the window's question; a question nobody keeps denies it.
+    Guarded([&] { Of(self).AskPermission(request, SiteOf(webkit_web_view_get_uri(view)), *what); });
     return TRUE;
   }
 
@@ -276,20 +255,22 @@ struct PageRequests::Callbacks {
       PageRequests& requests = Of(self);
       const auto type = webkit_script_dialog_get_dialog_type(dialog);
       if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-        const std::weak_ptr<int> alive = requests.alive_;
-        bool leave = false;
-        requests.engine_.LeavePage(leave);
-        webkit_script_dialog_confirm_set_confirmed(dialog, leave);
-        if (!leave && !alive.expired()) requests.closing_ = false;
+        requests.AskToLeave(dialog);
         return;
       }
       if (requests.leaving_) {
         // The user left the page while its script kept asking: it will not stop by itself.
-        requests.quiet_end_ = true;
+        // Its process is ended once, and only while the page is still the one being left: a
+        // loop raises many dialogs before the end comes, and a late end would take the next
+        // page's process with it.
+        if (std::exchange(requests.ending_, true)) return;
         Later(requests.alive_, [&requests] {
+          requests.ending_ = false;
           auto step = std::exchange(requests.leaving_, nullptr);
+          if (!step) return;
+          requests.quiet_end_ = true;
           webkit_web_view_terminate_web_process(requests.view_);
-          if (step) step();
+          step();
         });
         return;
       }
@@ -317,6 +298,7 @@ struct PageRequests::Callbacks {
     Guarded([&] {
       PageRequests& requests = Of(self);
       requests.AnswerDialog(false);
+      requests.WithdrawQuestions();
       // A page of ours that was loading is gone with the process.
       requests.own_page_loading_ = false;
       if (std::exchange(requests.quiet_end_, false) || requests.crash_shown_) return;
@@ -343,6 +325,7 @@ struct PageRequests::Callbacks {
       if (event == WEBKIT_LOAD_STARTED && !requests.own_page_loading_) {
         requests.crash_shown_ = false;
       } else if (event == WEBKIT_LOAD_COMMITTED) {
+        requests.WithdrawQuestions();  // the page that asked is gone
         if (std::exchange(requests.own_page_loading_, false)) return;
         requests.NewPage();
       } else if (event == WEBKIT_LOAD_FINISHED && !requests.own_status_.empty()) {
@@ -355,7 +338,6 @@ struct PageRequests::Callbacks {
 
 PageRequests::PageRequests(BrowserEngine& engine, WebKitWebView* view)
     : engine_(engine), view_(view) {
-  Connect("create", G_CALLBACK(Callbacks::Create));
   Connect("close", G_CALLBACK(Callbacks::Close));
   // A page allowed to notify is shown by WebKit's own "show-notification" handler, left
   // connected: it hands the notification to the desktop's notification service and tells the
@@ -372,6 +354,7 @@ PageRequests::PageRequests(BrowserEngine& engine, WebKitWebView* view)
 PageRequests::~PageRequests() {
   alive_.reset();
   AnswerDialog(false);
+  WithdrawQuestions();
   for (const auto id : handlers_)
     if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
   if (certificate_ != nullptr) g_object_unref(certificate_);
@@ -384,7 +367,6 @@ void PageRequests::Connect(const char* signal, GCallback callback, bool after) {
 
 void PageRequests::NewPage() {
   leaving_ = nullptr;
-  scripted_popups_ = 0;
   dialog_times_.clear();
   dialogs_blocked_ = false;
   AnswerDialog(false);
@@ -395,7 +377,13 @@ void PageRequests::NewPage() {
   if (certificate_ != nullptr) g_clear_object(&certificate_);
 }
 
-void PageRequests::Leave(std::function<void()> step) {
+void PageRequests::Leave(std::function<void()> step, bool leaves_page) {
+  if (const auto asking = leave_question_.lock(); asking && asking->Open()) {
+    // The user went on without answering: the page stays for now, and the step leaves it
+    // without asking again.
+    leave_without_asking_ = leaves_page;
+    asking->Withdraw();
+  }
   if (dialog_ != nullptr || !dialog_times_.empty()) {
     dialogs_blocked_ = true;
     leaving_ = step;
@@ -405,13 +393,60 @@ void PageRequests::Leave(std::function<void()> step) {
 }
 
 void PageRequests::TryClose() {
-  if (std::exchange(closing_, true)) {
-    // Asked twice and the page has not answered: it hangs, or takes too long.
+  if (closing_) {
+    // Asked twice and the page has not answered: it hangs, takes too long, or the user does not
+    // wait for its question.
+    if (const auto asking = leave_question_.lock()) asking->Withdraw();
     closing_ = false;
     engine_.WindowClosing(false);
     return;
   }
-  Leave([this] { webkit_web_view_try_close(view_); });
+  // Marked in the step: a question still open from another navigation is answered first, and
+  // its No would unmark it.
+  Leave([this] {
+    closing_ = true;
+    webkit_web_view_try_close(view_);
+  });
+}
+
+void PageRequests::AskPermission(WebKitPermissionRequest* request, const std::string& site,
+                                 Permission what) {
+  g_object_ref(request);
+  auto question = std::make_shared<PageQuestion>([request](bool allow) {
+    if (allow)
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    g_object_unref(request);
+  });
+  std::erase_if(permissions_, [](const auto& asked) { return asked.expired(); });
+  permissions_.push_back(question);
+  engine_.PermissionRequest(site, what, question);
+}
+
+void PageRequests::AskToLeave(WebKitScriptDialog* dialog) {
+  if (std::exchange(leave_without_asking_, false)) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    return;
+  }
+  webkit_script_dialog_ref(dialog);
+  auto question = std::make_shared<PageQuestion>(
+      [this, alive = std::weak_ptr<int>(alive_), dialog](bool leave) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+        if (!leave && !alive.expired()) closing_ = false;
+      });
+  leave_question_ = question;
+  engine_.LeavePage(question);
+}
+
+void PageRequests::WithdrawQuestions() {
+  leave_without_asking_ = false;
+  auto asked = std::exchange(permissions_, {});
+  asked.push_back(std::exchange(leave_question_, {}));
+  for (const auto& weak : asked)
+    if (const auto question = weak.lock()) question->Withdraw();
 }
 
 bool PageRequests::ReloadFailedPage() {

@@ -1,7 +1,7 @@
 // What a page asks of the browser beyond loading, on WebKit: to close its window, permissions,
-// links the user opens in a new window, script dialogs, pop-ups beyond a page's allowance, and
-// our own pages for a crashed page and an untrusted certificate. Each reaches the window as a
-// BrowserEngine notification; the window decides.
+// links the user opens in a new window, script dialogs, and our own pages for a crashed page and an
+// untrusted certificate. Each reaches the window as a BrowserEngine notification; the window
+// decides.
 #pragma once
 
 #include <gtkmm/entry.h>
@@ -18,13 +18,11 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitPermissionRequest WebKitPermissionRequest;
 typedef struct _GTlsCertificate GTlsCertificate;
 
 namespace nimbrel {
 
-// How many windows one page may open by script, without the user's click or key, while its
-// window allows pop-ups.
-constexpr int kScriptedPopupsPerPage = 20;
 // A page that shows more than this many script dialogs within kDialogWindow gets no more until
 // its next navigation.
 constexpr int kDialogsPerWindow = 5;
@@ -32,8 +30,7 @@ constexpr std::chrono::seconds kDialogWindow{10};
 
 class PageRequests {
  public:
-  // Connects to the view's signals; make it before the engine connects its own, so a refused
-  // pop-up never reaches the engine's new-window request.
+  // Connects to the view's signals.
   PageRequests(BrowserEngine& engine, WebKitWebView* view);
   ~PageRequests();
   PageRequests(const PageRequests&) = delete;
@@ -43,7 +40,9 @@ class PageRequests {
   // dialog the page shows is answered Cancel first, and the page shows no more until its next
   // page. A page that goes on asking for dialogs then is stuck in its script (an alert loop) and
   // would not let `step` through: its web process is ended and `step` runs again.
-  void Leave(std::function<void()> step);
+  // A LeavePage question still open is answered No first; `leaves_page` (all but Stop): the
+  // page's next check is answered Leave without asking, as the user has chosen to go.
+  void Leave(std::function<void()> step, bool leaves_page = true);
   // BrowserEngine::TryClose.
   void TryClose();
   // Refresh while one of our pages stands for a page that could not be shown: loads its
@@ -65,6 +64,13 @@ class PageRequests {
   void ShowDialog(WebKitScriptDialog* dialog);
   // Answers the dialog now shown: OK (with the prompt's text) or Cancel.
   void AnswerDialog(bool ok);
+  // The page asks for a permission, or before it is left: the window's question, answered from
+  // its box later.
+  void AskPermission(WebKitPermissionRequest* request, const std::string& site, Permission what);
+  void AskToLeave(WebKitScriptDialog* dialog);
+  // The page waits no more (it was left, its process ended): its open questions are answered
+  // No, and the window takes them away.
+  void WithdrawQuestions();
   // A new page: its allowances start again.
   void NewPage();
   // The button of one of our pages: accepts the certificate if it asked about one, then loads
@@ -76,7 +82,6 @@ class PageRequests {
   std::vector<unsigned long> handlers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
-  int scripted_popups_ = 0;  // this page's pop-up requests without a user gesture
   std::deque<std::chrono::steady_clock::time_point> dialog_times_;
   bool dialogs_blocked_ = false;          // too many, or the user is leaving the page
   WebKitScriptDialog* dialog_ = nullptr;  // the one shown, referenced
@@ -84,6 +89,7 @@ class PageRequests {
   Gtk::Entry* prompt_entry_ = nullptr;
   bool closing_ = false;           // TryClose asked, the page has not answered
   std::function<void()> leaving_;  // the step that left a page that showed dialogs
+  bool ending_ = false;            // its process's end is on its way
   bool quiet_end_ = false;         // its web process is ended by us: no crash page
   // The crash page is up and no other load has started since: if its own web process ends
   // too (memory, a system that cannot start one), it is not shown again, or it would loop.
@@ -95,6 +101,12 @@ class PageRequests {
   std::string own_status_;  // the status once our page has loaded
   bool own_page_loading_ = false;
   GTlsCertificate* certificate_ = nullptr;  // the one the certificate page asks about
+
+  // The page's questions still open, held by the window.
+  std::vector<std::weak_ptr<PageQuestion>> permissions_;
+  std::weak_ptr<PageQuestion> leave_question_;
+  // The user went on while the page asked before leaving: its next check is answered Leave.
+  bool leave_without_asking_ = false;
 };
 
 }  // namespace nimbrel
