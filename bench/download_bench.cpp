@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "app.h"
-#include "browser/engine/webkit_engine.h"
+#include "browser/engine/webkit/webkit_engine.h"
 #include "browser/form1.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app.h"
-#include "browser/engine/webkit_engine.h"
+#include "browser/engine/webkit/webkit_engine.h"
 #include "browser/form1.h"
 #include "command_line.h"
 #include "platform/application_id.h"

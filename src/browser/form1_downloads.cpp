@@ -1,7 +1,7 @@
 // How a browser window follows the file downloads its pages start, the way from its status label
 // to the Downloads window, and the question before the last window closes on running ones.
 #include "app.h"
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 #include "browser/form1.h"
 #include "platform/failure.h"
 

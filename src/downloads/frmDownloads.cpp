@@ -1,7 +1,7 @@
 #include "downloads/frmDownloads.h"
 
 #include "app.h"
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/window_setup.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app.h"
-#include "browser/engine/webkit_engine.h"
+#include "browser/engine/webkit/webkit_engine.h"
 #include "browser/form1.h"
 #include "support/http_server.h"
 #include "support/input.h"

@@ -1,6 +1,6 @@
 // File downloads on the real engine: what is downloaded, under which name, and that only whole
 // files ever take a name in the download folder.
-#include "browser/engine/downloads.h"
+#include "browser/engine/rules/downloads.h"
 
 #include <gio/gio.h>
 #include <glib.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/webkit_engine.h"
+#include "browser/engine/webkit/webkit_engine.h"
 #include "support/http_server.h"
 #include "support/input.h"
 #include "support/scripted_message_box.h"

@@ -2,7 +2,7 @@
 #include <gtk/gtkunixprint.h>
 #include <gtkmm/clipboard.h>
 
-#include "browser/engine/find_prompt.h"
+#include "browser/engine/webkit/find_prompt.h"
 #include "engine_fixture.h"
 
 namespace nimbrel::test {

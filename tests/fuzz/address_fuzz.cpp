@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/engine/address.h"
+#include "browser/engine/rules/address.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/engine/downloads.h"
+#include "browser/engine/rules/downloads.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/engine/address.h"
+#include "browser/engine/rules/address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The session's downloads as the status strip and the Downloads window read them.
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 
 #include <gtest/gtest.h>
 

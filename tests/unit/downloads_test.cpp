@@ -1,4 +1,4 @@
-#include "browser/engine/downloads.h"
+#include "browser/engine/rules/downloads.h"
 
 #include <fcntl.h>
 #include <glib.h>

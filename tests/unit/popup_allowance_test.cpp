@@ -1,5 +1,5 @@
 // How many windows a chain of pages may open.
-#include "browser/engine/popup_allowance.h"
+#include "browser/engine/rules/popup_allowance.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 #include "downloads/frmDownloads.h"
 #include "platform/controls.h"
 #include "support/browser_fixture.h"

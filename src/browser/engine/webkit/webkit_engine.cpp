@@ -1,4 +1,4 @@
-#include "browser/engine/webkit_engine.h"
+#include "browser/engine/webkit/webkit_engine.h"
 
 #include <webkit2/webkit2.h>
 
@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "browser/engine/address.h"
-#include "browser/engine/find_prompt.h"
-#include "browser/engine/page_dialogs.h"
-#include "browser/engine/webkit_downloads.h"
-#include "browser/engine/webkit_page_requests.h"
+#include "browser/engine/rules/address.h"
+#include "browser/engine/webkit/find_prompt.h"
+#include "browser/engine/webkit/page_dialogs.h"
+#include "browser/engine/webkit/page_requests.h"
+#include "browser/engine/webkit/webkit_downloads.h"
 #include "platform/failure.h"
 
 namespace nimbrel {

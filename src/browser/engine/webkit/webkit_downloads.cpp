@@ -1,4 +1,4 @@
-#include "browser/engine/webkit_downloads.h"
+#include "browser/engine/webkit/webkit_downloads.h"
 
 #include <libsoup/soup.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "browser/engine/downloads.h"
+#include "browser/engine/rules/downloads.h"
 #include "platform/failure.h"
 
 namespace nimbrel {

@@ -1,4 +1,4 @@
-#include "browser/engine/page_dialogs.h"
+#include "browser/engine/webkit/page_dialogs.h"
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "browser/engine/browser_engine.h"
-#include "browser/engine/popup_allowance.h"
-#include "browser/engine/web_context.h"
+#include "browser/engine/rules/popup_allowance.h"
+#include "browser/engine/webkit/web_context.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

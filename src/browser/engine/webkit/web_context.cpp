@@ -1,6 +1,4 @@
-#include "browser/engine/web_context.h"
-
-#include "browser/engine/webkit_downloads.h"
+#include "browser/engine/webkit/web_context.h"
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -10,6 +8,8 @@
 
 #include <utility>
 #include <vector>
+
+#include "browser/engine/webkit/webkit_downloads.h"
 
 namespace nimbrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/engine/find_prompt.h"
+#include "browser/engine/webkit/find_prompt.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,7 +1,8 @@
-// What a page asks of the browser beyond loading, on WebKit: to close its window, permissions,
-// links the user opens in a new window, script dialogs, and our own pages for a crashed page and an
-// untrusted certificate. Each reaches the window as a BrowserEngine notification; the window
-// decides.
+// What a page asks of the browser beyond loading, on WebKit: to close its window or be left
+// (page_requests.cpp), permissions (page_permissions.cpp), links the user opens in a new window
+// (page_links.cpp), script dialogs (script_dialogs.cpp), and our own pages for a crashed page and
+// an untrusted certificate (own_pages.cpp). Each reaches the window as a BrowserEngine
+// notification; the window decides. Pop-ups are the engine's own "create" handler.
 #pragma once
 
 #include <gtkmm/entry.h>
@@ -28,6 +29,11 @@ namespace nimbrel {
 constexpr int kDialogsPerWindow = 5;
 constexpr std::chrono::seconds kDialogWindow{10};
 
+// Runs `step` from the main loop, unless the requests it belongs to (`alive`) have gone.
+void Later(const std::weak_ptr<int>& alive, std::function<void()> step);
+// "scheme://host:port" of an address, as a question to the user names a site.
+std::string SiteOf(const char* address);
+
 class PageRequests {
  public:
   // Connects to the view's signals.
@@ -50,8 +56,16 @@ class PageRequests {
   bool ReloadFailedPage();
 
  private:
-  struct Callbacks;
-  friend struct Callbacks;
+  // The signal handlers of each job, and their connection.
+  struct Core;
+  struct Permissions;
+  struct Links;
+  struct ScriptDialogs;
+  struct OwnPages;
+  void ConnectPermissions();
+  void ConnectLinks();
+  void ConnectScriptDialogs();
+  void ConnectOwnPages();
 
   void Connect(const char* signal, GCallback callback, bool after = false);
   // Shows one of our pages in place of `address`; `action` is what its button does.

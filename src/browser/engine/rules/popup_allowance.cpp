@@ -1,4 +1,4 @@
-#include "browser/engine/popup_allowance.h"
+#include "browser/engine/rules/popup_allowance.h"
 
 namespace nimbrel {
 

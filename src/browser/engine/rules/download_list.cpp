@@ -1,4 +1,4 @@
-#include "browser/engine/download_list.h"
+#include "browser/engine/rules/download_list.h"
 
 #include <glib.h>
 
