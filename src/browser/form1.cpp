@@ -33,9 +33,9 @@ constexpr auto M = &form1::Member<member>;
 
 }  // namespace
 
-const std::vector<form1::ControlRow>& form1::Controls() {
+const std::vector<form1::DesignRow>& form1::Controls() {
   // clang-format off
-  static const std::vector<ControlRow> rows = {
+  static const std::vector<DesignRow> rows = {
     // control, strip, place (left, top, width, height in twips), artwork, tooltip, drawn, shown, click
     {M<&form1::Picture2>,  In::Window,       {    0,               0, 15255, 1050}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
     {M<&form1::Picture3>,  In::Window,       {    0,            1040, 15255,  495}, nullptr,         nullptr,                        kNatural,   true,  nullptr},
@@ -79,8 +79,8 @@ const std::vector<form1::ControlRow>& form1::Controls() {
   return rows;
 }
 
-const form1::ControlRow& form1::RowOf(Gtk::Widget& (*control)(form1&)) {
-  for (const ControlRow& row : Controls())
+const form1::DesignRow& form1::RowOf(Gtk::Widget& (*control)(form1&)) {
+  for (const DesignRow& row : Controls())
     if (row.control == control) return row;
   throw Failure("no such control in the browser window");
 }
@@ -132,7 +132,7 @@ Gtk::Fixed& form1::Container(In strip) {
 }
 
 void form1::BuildControls() {
-  for (const ControlRow& row : Controls()) {
+  for (const DesignRow& row : Controls()) {
     Gtk::Widget& control = row.control(*this);
     if (row.artwork != nullptr) {
       auto& picture = dynamic_cast<Picture&>(control);
@@ -151,7 +151,7 @@ void form1::BuildControls() {
   WebBrowser1.SetHeight(area.height);
 
   client_.show_all();
-  for (const ControlRow& row : Controls())
+  for (const DesignRow& row : Controls())
     if (!row.shown) row.control(*this).hide();
 }
 

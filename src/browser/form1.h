@@ -107,7 +107,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   enum class In { Window, Toolbar, AddressStrip, StatusStrip };
   // One control of the window as designed. A picture's artwork is named without folder and
   // ending; the help window shows the same pictures with the same tooltips.
-  struct ControlRow {
+  struct DesignRow {
     Gtk::Widget& (*control)(form1&);
     In strip;
     Rect place;  // twips, in the strip
@@ -118,9 +118,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
     void (form1::*click)();  // what a click runs; none: a click does nothing
   };
   // Every control, in the order they are placed (later ones lie on top).
-  static const std::vector<ControlRow>& Controls();
+  static const std::vector<DesignRow>& Controls();
   // The row of a control given as Member<&form1::ImageN>.
-  static const ControlRow& RowOf(Gtk::Widget& (*control)(form1&));
+  static const DesignRow& RowOf(Gtk::Widget& (*control)(form1&));
   template <auto member>
   static Gtk::Widget& Member(form1& window) {
     return window.*member;

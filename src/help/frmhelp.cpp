@@ -56,7 +56,7 @@ const RowDesign kRightRows[] = {
 };
 
 std::unique_ptr<frmhelp::Row> MakeRow(const RowDesign& design) {
-  const form1::ControlRow& toolbar = form1::RowOf(design.picture);
+  const form1::DesignRow& toolbar = form1::RowOf(design.picture);
   return std::make_unique<frmhelp::Row>(toolbar.artwork, toolbar.tooltip, design.drawn,
                                         design.text);
 }

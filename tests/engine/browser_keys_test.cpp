@@ -135,6 +135,12 @@ TEST_F(BrowserKeysTest, BrowserKeysWorkFromThePage) {
   ClickPage();
   Key(GDK_KEY_Right, kAlt);
   ASSERT_TRUE(Shows(*main, "B"));
+  const int asked = server.RequestCount("/b.html");
+  ClickPage();
+  Key(GDK_KEY_F5);
+  EXPECT_TRUE(WaitUntil([&] { return server.RequestCount("/b.html") == asked + 1; }, 30s))
+      << "F5 on the page reloads it";
+  ASSERT_TRUE(Shows(*main, "B"));
   ClickPage();
   Key(GDK_KEY_l, kCtrl);
   EXPECT_TRUE(main->Combo1.is_focus());

@@ -78,18 +78,6 @@ TEST_F(KeysTest, CopyAndCutCommandsUseTheClipboard) {
   EXPECT_EQ(RunScript(shown->view(), "document.getElementById('cut').value"), "");
 }
 
-TEST_F(KeysTest, F5Reloads) {
-  auto shown = Show();
-  ASSERT_TRUE(Load(*shown, Page("/a.html", "A"), "A"));
-  const int from = shown->recorder.size();
-  gtk_widget_grab_focus(GTK_WIDGET(shown->view()));
-  PressKey(GTK_WIDGET(shown->view()), GDK_KEY_F5);
-  ASSERT_TRUE(
-      WaitUntil([&] { return shown->recorder.Find("DownloadBegin", from) >= 0; }, kLoadTimeout));
-  ASSERT_TRUE(Completes(*shown, from));
-  EXPECT_EQ(server.RequestCount("/a.html"), 2);
-}
-
 // Prints to a file through the print dialog, answered the way a user would.
 TEST_F(KeysTest, PrintGoesThroughThePrintDialogOverTheWindow) {
   auto shown = Show();

@@ -187,7 +187,8 @@ struct WebKitEngine::Callbacks {
     return FALSE;
   }
 
-  // Runs before WebKit's own key handling.
+  // Runs before WebKit's own key handling. (F5 and the other browser keys are the window's,
+  // which sees every key before the page.)
   static gboolean KeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
     gboolean handled = FALSE;
     Guarded([&] {
@@ -198,9 +199,6 @@ struct WebKitEngine::Callbacks {
       if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
         handled = TRUE;
         engine.OpenFindPrompt();
-      } else if (modifiers == 0 && key == GDK_KEY_F5) {
-        handled = TRUE;
-        engine.Refresh();
       } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) {
         handled = TRUE;
         engine.Print();
