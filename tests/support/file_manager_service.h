@@ -6,12 +6,11 @@
 
 #include <gio/gio.h>
 
-#include <future>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/private_bus.h"
 
 namespace nimbrel::test {
 
@@ -39,20 +38,11 @@ class FileManagerService {
   bool OnTheSessionBus() const;
 
  private:
-  void Stop();
-  void Serve(std::string address, std::promise<std::string>& started);
-  static void Call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                   GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  void Call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
 
-  GPid daemon_ = 0;
-  std::optional<std::string> old_address_;
-  GDBusConnection* session_ = nullptr;     // this process's session bus, kept
-  GDBusConnection* connection_ = nullptr;  // the service's own
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
+  BusService bus_;  // last: its thread stops before what it records into goes
 };
 
 }  // namespace nimbrel::test
