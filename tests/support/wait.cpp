@@ -9,10 +9,15 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   // A timeout source makes sure the blocking iteration wakes up to check the deadline.
   const guint tick = g_timeout_add(
       20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
+  // Asked once a round and never again at the end: a condition may act (click until the page
+  // takes the click), and one more asking would act once more.
+  bool met = done();
+  while (!met && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
+    met = done();
+  }
   g_source_remove(tick);
-  return done();
+  return met;
 }
 
 void RunPending() {

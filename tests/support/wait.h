@@ -6,7 +6,9 @@
 
 namespace nimbrel::test {
 
-// Runs the GLib main loop until `done` is true or `timeout` passes; returns `done()`.
+// Runs the GLib main loop until `done` is true or `timeout` passes; returns whether it was. `done`
+// is asked once before each round and never after the last, so it may act (click until the page
+// takes the click).
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
