@@ -41,7 +41,7 @@ TEST_F(BrowserPopupsTest, AllowedPopupOpensABrowserWindowOnItsPage) {
 
 TEST_F(BrowserPopupsTest, BlockedPopupOpensNothingAndSaysSo) {
   ASSERT_TRUE(Shows(*main, "Start"));
-  main->Image10_Click();
+  Click(GTK_WIDGET(main->Image10.gobj()));
   ASSERT_EQ(main->AllowPopups, kFalse);
   Open(*main, "/opener.html");
   ASSERT_TRUE(WaitUntil([&] { return main->lblStatus.get_text() == "Pop-up blocked"; }, 30s));
@@ -125,12 +125,15 @@ TEST_F(BrowserPopupsTest, OneClickOpensAtMostTwentyOneWindows) {
   Open(*main, "/click.html");
   ASSERT_TRUE(Shows(*main, "Click"));
   GtkWidget* page = GTK_WIDGET(dynamic_cast<WebKitEngine&>(main->WebBrowser1).view());
+  // Clicked again only when the page took no click at all (WebKit may drop one sent right
+  // after a load): a second click would rightly open a window of its own.
   ASSERT_TRUE(WaitUntil(
       [&] {
         ClickMouse(page, 150, 150);
-        return WaitUntil([&] { return main->get_title() == "Nimbrel - Clicked"; }, 1s);
+        return WaitUntil([&] { return app->BrowserWindows().size() > 1; }, 5s);
       },
       30s));
+  ASSERT_TRUE(Shows(*main, "Clicked"));
   RunPending();
   EXPECT_EQ(app->BrowserWindows().size(), 22u);
 }

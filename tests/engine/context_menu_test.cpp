@@ -144,7 +144,8 @@ using ContextMenuNewWindowTest = ContextMenuItemTest;
 
 // The user's request, not a page's: it opens a window although pop-ups are blocked.
 TEST_P(ContextMenuNewWindowTest, OpensOneWhilePopupsAreBlocked) {
-  main->Image10_Click();  // pop-ups blocked
+  ASSERT_TRUE(WaitUntil([&] { return main->get_mapped(); }, 30s));
+  Click(GTK_WIDGET(main->Image10.gobj()));  // pop-ups blocked
   ASSERT_TRUE(PageLoaded(GetParam().element));
   ASSERT_TRUE(Choose(GetParam().item));
   ASSERT_TRUE(WaitUntil([&] { return app->BrowserWindows().size() == 2; }, 30s));

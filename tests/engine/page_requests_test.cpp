@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
 #include "engine/app_fixture.h"
 #include "engine/engine_fixture.h"
 #include "support/https_server.h"
@@ -187,7 +189,7 @@ TEST_P(PermissionQuestionTest, IsAskedOncePerSiteAndTheAnswerReachesThePage) {
   ASSERT_TRUE(Loaded(*main, "/asks.html", "Asking"));
   ASSERT_TRUE(ClickedUntilItAsks(*main));
   EXPECT_TRUE(Answered(*main, "Answer granted"));
-  main->Image7_Click();  // New Window
+  Click(GTK_WIDGET(main->Image7.gobj()));  // New Window
   form1& second = *app->BrowserWindows().back();
   ASSERT_NE(&second, main);
   ASSERT_TRUE(Loaded(second, "/asks.html", "Asking"));
@@ -336,7 +338,8 @@ TEST_F(PageRequestsOnEngineTest, MiddleAndControlClickOpenTheLinkInANewWindow) {
   Serve("/target.html", "Target", "");
   Serve("/links.html", "Links", "style=\"margin:0\"",
         "<a href=\"/target.html\" style=\"display:block;width:400px;height:400px\">link</a>");
-  main->Image10_Click();  // pop-ups blocked: the user's request is not a pop-up
+  ASSERT_TRUE(WaitUntil([&] { return main->get_mapped(); }, 30s));
+  Click(GTK_WIDGET(main->Image10.gobj()));  // pop-ups blocked: the user's request is not a pop-up
   ASSERT_TRUE(Loaded(*main, "/links.html", "Links"));
   struct Click {
     guint button;
@@ -373,7 +376,7 @@ TEST_F(PageRequestsOnEngineTest, APageThatAsksBeforeLeavingKeepsItsWindowWhenThe
   // Asked again, the user leaves; the page waits for the answer while the main loop runs on.
   PressCloseBox(GTK_WIDGET(main->gobj()));
   ASSERT_TRUE(WaitUntil([&] { return messages.open().size() == 1; }, 30s));
-  main->Image7_Click();  // New Window, on the start-up page
+  Click(GTK_WIDGET(main->Image7.gobj()));  // New Window, on the start-up page
   form1& second = *app->BrowserWindows().back();
   ASSERT_TRUE(Shows(second, "Start"));
   EXPECT_EQ(messages.open().size(), 1u);
@@ -484,11 +487,45 @@ TEST_F(PageRequestsOnEngineTest, CrashPageThatEndsTooIsNotShownAgain) {
       WaitUntil([&] { return main->lblStatus.get_text() == "This page stopped working."; }, 30s));
 }
 
+// A web process that cannot start at all (its start is ended by an extension WebKit loads into
+// it): the window says so and stays, and the application goes on; nothing loops.
+class WebProcessCannotStartTest : public PageRequestsOnEngineTest {
+ protected:
+  WebProcessCannotStartTest() : PageRequestsOnEngineTest(Setup{.start_now = false}) {
+    g_setenv("WEBKIT_INJECTED_BUNDLE_PATH", DYING_WEB_PROCESS_FOLDER, TRUE);
+  }
+  ~WebProcessCannotStartTest() override { g_unsetenv("WEBKIT_INJECTED_BUNDLE_PATH"); }
+};
+
+TEST_F(WebProcessCannotStartTest, TheWindowAndTheApplicationStay) {
+  Start("/start.html");
+  ASSERT_TRUE(
+      WaitUntil([&] { return main->lblStatus.get_text() == "The page stopped working"; }, 30s))
+      << main->lblStatus.get_text();
+  EXPECT_EQ(server.RequestCount("/start.html"), 0) << "the page never came to be asked for";
+  // The user tries again: the page's process ends (and our crash page's, if it is put up), and
+  // the window comes to rest.
+  StatusLog statuses(*main);
+  const auto ends = [&] {
+    return std::count(statuses.texts.begin(), statuses.texts.end(), "The page stopped working");
+  };
+  Open(*main, "/start.html");
+  EXPECT_TRUE(
+      WaitUntil([&] { return ends() >= 1 && !webkit_web_view_is_loading(ViewOf(*main)); }, 30s))
+      << ends() << " ends";
+  RunPending();
+  EXPECT_LE(ends(), 2);
+  EXPECT_FALSE(webkit_web_view_is_loading(ViewOf(*main)));
+  EXPECT_EQ(app->BrowserWindows(), std::vector<form1*>{main});
+  EXPECT_TRUE(main->get_visible());
+  EXPECT_FALSE(ended);
+}
+
 TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShowsThePage) {
   HttpsServer secure("<html><head><title>Secure</title></head><body>secret</body></html>");
   const std::string address = secure.Url("/page.html");
-  main->Combo1.set_text(address);
-  main->cmdgo_Click();
+  ASSERT_TRUE(WaitUntil([&] { return main->get_mapped(); }, 30s));
+  OpenUrl(*main, address);
   ASSERT_TRUE(Shows(*main, address));
   EXPECT_EQ(main->Combo1.get_text(), address);
   ASSERT_TRUE(HasElement(*main, "continue"));
@@ -503,10 +540,10 @@ TEST_F(PageRequestsOnEngineTest, UntrustedCertificateIsExplainedAndContinueShows
   RunScript(ViewOf(*main), "document.getElementById('continue').click()");
   EXPECT_TRUE(Shows(*main, "Secure"));
   // Accepted for the session: a new window goes straight to the page.
-  main->Image7_Click();
+  Click(GTK_WIDGET(main->Image7.gobj()));
   form1& second = *app->BrowserWindows().back();
-  second.Combo1.set_text(address);
-  second.cmdgo_Click();
+  ASSERT_TRUE(WaitUntil([&] { return second.get_mapped(); }, 30s));
+  OpenUrl(second, address);
   EXPECT_TRUE(Shows(second, "Secure"));
 }
 

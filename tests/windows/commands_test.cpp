@@ -60,14 +60,15 @@ TEST_F(CommandsTest, UnguardedCommandsLetTheFailureThrough) {
 
 TEST_F(CommandsTest, HomeWithAndWithoutAStartupPage) {
   Start();
+  WaitShown(*main);
   main->Combo1.set_text("typed but not sent");
-  main->Image2_Click();
+  Click(main->Image2);
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "about:blank");
   EXPECT_EQ(main->Combo1.get_text(), "typed but not sent");
 
   app->settings().present();
   app->settings().txtStartupPage.set_text("http://home.example/");  // not saved
-  main->Image2_Click();
+  Click(main->Image2);
   EXPECT_EQ(main->Combo1.get_text(), "http://home.example/");
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "http://home.example/");
 }

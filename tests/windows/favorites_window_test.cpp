@@ -160,7 +160,7 @@ TEST_F(FavoritesWindowTest, FirstUseWithoutAFileCreatesItAndSeedsTheList) {
   favorites.Timer1_Timer();
   EXPECT_EQ(favorites.lblNumber.get_text(), "1");
   EXPECT_EQ(favorites.get_title(), "Nimbrel-1");
-  favorites.Command2_Click();
+  Click(favorites.Command2);
   EXPECT_FALSE(app->FavoritesLoaded());
   EXPECT_EQ(WorkFile(), kSeed + "\r\n");
   EXPECT_THAT(messages.shown(), IsEmpty());
@@ -198,7 +198,7 @@ TEST_F(FavoritesWindowTest, TheTimerCountsByItself) {
   frmFavorites& favorites = OpenWith("a\r\nb\r\n");
   EXPECT_TRUE(
       WaitUntil([&] { return favorites.get_title() == "Nimbrel-2"; }, std::chrono::seconds(5)));
-  favorites.cmdAdd_Click();
+  Click(favorites.cmdAdd);
   EXPECT_TRUE(
       WaitUntil([&] { return favorites.get_title() == "Nimbrel-3"; }, std::chrono::seconds(5)));
   EXPECT_EQ(favorites.lblNumber.get_text(), "3");
@@ -206,22 +206,22 @@ TEST_F(FavoritesWindowTest, TheTimerCountsByItself) {
 
 TEST_F(FavoritesWindowTest, AddTakesTheBoxAndAddCurrentSiteTheAddressBox) {
   frmFavorites& favorites = OpenWith("a\r\n");
-  favorites.cmdAdd_Click();
-  favorites.cmdAdd_Click();
+  Click(favorites.cmdAdd);
+  Click(favorites.cmdAdd);
   EXPECT_EQ(favorites.txtLink.get_text(), "http://");
   favorites.txtLink.set_text("");
-  favorites.cmdAdd_Click();
+  Click(favorites.cmdAdd);
   // Typed, never visited: the address box's text is what is added.
   main->Combo1.set_text("typed.example/page");
   const auto navigations = EngineOf(*main).Navigations();
-  favorites.cmdAddSite_Click();
+  Click(favorites.cmdAddSite);
   EXPECT_THAT(favorites.Entries(),
               ElementsAre("a", "http://", "http://", "", "typed.example/page"));
   EXPECT_EQ(EngineOf(*main).Navigations(), navigations);
   favorites.Timer1_Timer();
   EXPECT_EQ(favorites.get_title(), "Nimbrel-5");
   // An empty entry is not written: it would end the list when the file is read again.
-  favorites.Command2_Click();
+  Click(favorites.Command2);
   EXPECT_EQ(WorkFile(), "a\r\nhttp://\r\nhttp://\r\ntyped.example/page\r\n");
 }
 
@@ -275,7 +275,7 @@ TEST_F(FavoritesWindowTest, RightPressPopsUpTheMenuAndKeepsTheSelection) {
 TEST_F(FavoritesWindowTest, ClearAllEmptiesTheApplicationFolderFileAtOnce) {
   home.Write("app/favorites.fav", "x\r\ny\r\n");
   frmFavorites& favorites = OpenWith("a\r\nb\r\n");
-  favorites.Command1_Click();
+  Click(favorites.Command1);
   EXPECT_THAT(favorites.Entries(), IsEmpty());
   EXPECT_EQ(home.Read("app/favorites.fav"), "");
   ASSERT_EQ(messages.shown().size(), 1u);
@@ -285,8 +285,8 @@ TEST_F(FavoritesWindowTest, ClearAllEmptiesTheApplicationFolderFileAtOnce) {
   // The working folder's file changes only when the window is unloaded.
   EXPECT_EQ(WorkFile(), "a\r\nb\r\n");
   favorites.txtLink.set_text("added after");
-  favorites.cmdAdd_Click();
-  favorites.Command2_Click();
+  Click(favorites.cmdAdd);
+  Click(favorites.Command2);
   EXPECT_EQ(WorkFile(), "added after\r\n");
   EXPECT_EQ(home.Read("app/favorites.fav"), "");
 }
@@ -294,7 +294,7 @@ TEST_F(FavoritesWindowTest, ClearAllEmptiesTheApplicationFolderFileAtOnce) {
 TEST_F(FavoritesWindowTest, ClearAllThatCannotReplaceTheFileSaysWhyAndStillEmptiesTheList) {
   std::filesystem::create_directories(home / "app/favorites.fav");
   frmFavorites& favorites = OpenWith("a\r\nb\r\n");
-  favorites.Command1_Click();
+  Click(favorites.Command1);
   EXPECT_THAT(favorites.Entries(), IsEmpty());
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_THAT(messages.shown()[0].text, HasSubstr(home / "app/favorites.fav"));
@@ -307,6 +307,8 @@ TEST_F(FavoritesWindowTest, DoubleClickSendsTheEntryToTheMainWindowAndHides) {
   frmFavorites& favorites = OpenWith("http://127.0.0.1/one\r\nhttp://127.0.0.1/two\r\n");
   Activate(favorites);
   RunPending();
+  // Added while the window is shown: hidden, it keeps the entry unsaved.
+  Click(favorites.cmdAdd);
   favorites.SetListIndex(1);
   PressOverRow(favorites, 1, GDK_2BUTTON_PRESS, GDK_BUTTON_PRIMARY);
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/two");
@@ -316,9 +318,8 @@ TEST_F(FavoritesWindowTest, DoubleClickSendsTheEntryToTheMainWindowAndHides) {
   EXPECT_TRUE(favorites.Timer1.Enabled());
   // Nothing was saved; the file changes behind the window's back, and showing the window
   // again does not read it.
-  favorites.cmdAdd_Click();
   home.Write("work/favorites.fav", "changed\r\n");
-  main->Image6_Click();
+  Click(main->Image6);
   EXPECT_TRUE(favorites.get_visible());
   EXPECT_EQ(&app->favorites(), &favorites);
   EXPECT_THAT(favorites.Entries(),
@@ -345,7 +346,8 @@ TEST_F(FavoritesWindowTest, AnyWindowShowsTheOneWindowWhichWorksWithTheMainWindo
   Click(second.Image6);
   EXPECT_EQ(&app->favorites(), &favorites);
   EXPECT_TRUE(favorites.get_visible());
-  favorites.cmdAddSite_Click();
+  WaitShown(favorites);
+  Click(favorites.cmdAddSite);
   EXPECT_EQ(favorites.Entries().back(), "main text");
   favorites.SetListIndex(0);
   favorites.lstFavorites_DblClick();
@@ -367,7 +369,7 @@ TEST_F(FavoritesWindowTest, WithTheMainWindowClosedItWorksWithTheFirstRemainingW
   frmFavorites& favorites = Open(third);
   second.Combo1.set_text("second text");
   third.Combo1.set_text("third text");
-  favorites.cmdAddSite_Click();
+  Click(favorites.cmdAddSite);
   EXPECT_EQ(favorites.Entries().back(), "second text");
   favorites.SetListIndex(0);
   favorites.lstFavorites_DblClick();
@@ -480,7 +482,7 @@ TEST_F(FavoritesWindowTest, EveryWayOfClosingSavesTheList) {
     std::function<void(frmFavorites&, form1& second)> close;
   };
   const std::vector<Case> cases = {
-      {"Ok", [](frmFavorites& f, form1&) { f.Command2_Click(); }},
+      {"Ok", [this](frmFavorites& f, form1&) { Click(f.Command2); }},
       {"close box", [this](frmFavorites& f, form1&) { Close(f); }},
       {"another browser window closed", [this](frmFavorites&, form1& s) { Close(s); }},
       {"the main window closed", [this](frmFavorites&, form1&) { Close(*main); }},
@@ -492,7 +494,7 @@ TEST_F(FavoritesWindowTest, EveryWayOfClosingSavesTheList) {
     second.show();
     RunPending();
     favorites.txtLink.set_text("added");
-    favorites.cmdAdd_Click();
+    Click(favorites.cmdAdd);
     c.close(favorites, second);
     RunPending();
     EXPECT_FALSE(app->FavoritesLoaded());
@@ -512,8 +514,8 @@ TEST_F(FavoritesWindowTest, EntriesThatAreNotUtf8AreSavedBackByteForByte) {
   favorites.lstFavorites.get_model()->children()[0].get_value(1, shown);
   EXPECT_EQ(shown, "caf\xEF\xBF\xBD");
   favorites.SetListIndex(1);
-  favorites.cmdAdd_Click();
-  favorites.Command2_Click();
+  Click(favorites.cmdAdd);
+  Click(favorites.Command2);
   EXPECT_EQ(WorkFile(), file + "http://\r\n");
 }
 
@@ -543,8 +545,9 @@ TEST_F(FavoritesWindowTest, APipeOrADeviceIsRefusedWithItsReason) {
     else
       std::filesystem::create_symlink("/dev/zero", home / "work/favorites.fav");
     Start();
+    WaitShown(*main);
     const std::size_t before = messages.shown().size();
-    main->Image6_Click();
+    Click(main->Image6);
     RunPending();
     EXPECT_FALSE(app->FavoritesLoaded());
     if (fifo) {
@@ -562,8 +565,9 @@ TEST_F(FavoritesWindowTest, APipeOrADeviceIsRefusedWithItsReason) {
   home.Write("work/favorites.fav", "http://a/\r\n");
   std::filesystem::resize_file(home / "work/favorites.fav", (std::uintmax_t{64} << 20) + 1);
   Start();
+  WaitShown(*main);
   const std::size_t before = messages.shown().size();
-  main->Image6_Click();
+  Click(main->Image6);
   EXPECT_FALSE(app->FavoritesLoaded());
   ASSERT_EQ(messages.shown().size(), before + 1);
   EXPECT_THAT(messages.shown().back().text, HasSubstr("larger than 64 MiB"));

@@ -1,6 +1,7 @@
 // The browser window's lists: the quick favorites list, the history offered to the address box,
 // and Clear.
 #include <filesystem>
+#include <functional>
 
 #include "favorites/frmFavorites.h"
 #include "support/browser_fixture.h"
@@ -55,9 +56,10 @@ TEST_F(ListsTest, QuickListIsKeptAsAListSoThatALongFileFillsFast) {
 TEST_F(ListsTest, ClearAnsweredNoChangesNothing) {
   home.Write("app/favorites.fav", "a\r\nb\r\n");
   Start();
+  WaitShown(*main);
   const auto navigations = EngineOf(*main).Navigations();
   messages.Answer(IDNO);
-  main->Label4_Click();
+  Click(main->Label4);
   ASSERT_EQ(messages.shown().size(), 1u);
   const auto& asked = messages.shown()[0];
   EXPECT_EQ(asked.text, "Are you sure you want to delete your favorites?");
@@ -71,17 +73,26 @@ TEST_F(ListsTest, ClearAnsweredNoChangesNothing) {
 }
 
 TEST_F(ListsTest, ClearAnsweredYesEmptiesThisWindowsListAndTheFile) {
-  for (auto clear : {&form1::Label4_Click, &form1::Image17_Click}) {
-    SCOPED_TRACE(clear == &form1::Label4_Click ? "Label4" : "Image17");
+  const struct {
+    const char* name;
+    std::function<void()> clear;
+  } ways[] = {
+      {"Label4", [this] { Click(main->Label4); }},
+      // Image17 is never shown: no click reaches it.
+      {"Image17", [this] { main->Image17_Click(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
     home.Write("app/favorites.fav", "a\r\nb\r\n");
     home.Write("work/favorites.fav", "w1\r\nw2\r\n");
     Start();
     form1& second = app->NewBrowserWindow();
-    main->Image6_Click();
+    WaitShown(*main);
+    Click(main->Image6);
     ASSERT_TRUE(app->FavoritesLoaded());
     const std::size_t navigations = EngineOf(*main).Navigations().size();
     messages.Answer(IDYES);
-    (main->*clear)();
+    way.clear();
     EXPECT_THAT(QuickList(*main), IsEmpty());
     EXPECT_EQ(main->Combo2.get_entry()->get_text(), "Bookmarks");
     EXPECT_EQ(home.Read("app/favorites.fav"), "");
@@ -105,8 +116,9 @@ TEST_F(ListsTest, ClearAnsweredYesEmptiesThisWindowsListAndTheFile) {
 
 TEST_F(ListsTest, ClearMakesTheFileWhenItIsMissing) {
   Start();
+  WaitShown(*main);
   ASSERT_FALSE(home.Exists("app/favorites.fav"));
-  main->Label4_Click();
+  Click(main->Label4);
   ASSERT_TRUE(home.Exists("app/favorites.fav"));
   EXPECT_EQ(home.Read("app/favorites.fav"), "");
   EXPECT_EQ(messages.texts().back(), "Favorites Cleared!");
@@ -115,8 +127,9 @@ TEST_F(ListsTest, ClearMakesTheFileWhenItIsMissing) {
 TEST_F(ListsTest, ClearThatCannotReplaceTheFileSaysWhy) {
   std::filesystem::create_directories(home / "app/favorites.fav");
   Start();
+  WaitShown(*main);
   main->Combo2.append("typed in later");
-  main->Label4_Click();
+  Click(main->Label4);
   EXPECT_THAT(QuickList(*main), IsEmpty());
   EXPECT_EQ(main->Combo2.get_entry()->get_text(), "Bookmarks");
   ASSERT_EQ(messages.shown().size(), 2u);
@@ -141,6 +154,7 @@ TEST_F(ListsTest, ChangeNavigatesToTheSelectedPartOfTheText) {
     SCOPED_TRACE(c.sent);
     edit.set_text("http://abc/d");
     edit.select_region(c.from, c.to);
+    // Combo2 is never shown: no key or click reaches it.
     main->Combo2_Change();
     EXPECT_EQ(EngineOf(*main).Navigations().back(), c.sent);
   }

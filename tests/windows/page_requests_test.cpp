@@ -42,7 +42,8 @@ class PageRequestsTest : public BrowserTest {
 
 TEST_F(PageRequestsTest, PageClosesOnlyAWindowMadeForAPagesRequest) {
   Start();
-  main->Image7_Click();  // New Window
+  WaitShown(*main);
+  Click(main->Image7);  // New Window
   form1& user_opened = *app->BrowserWindows()[1];
   form1& popup = PopupOf(*main);
   ASSERT_EQ(app->BrowserWindows().size(), 3u);
@@ -100,7 +101,8 @@ TEST_F(PageRequestsTest, LeavingAPageAsksTheUserAndThePageWaitsForTheAnswer) {
 
 TEST_F(PageRequestsTest, PermissionIsAskedOncePerSiteAndKindInASession) {
   Start();
-  main->Image7_Click();
+  WaitShown(*main);
+  Click(main->Image7);
   form1& second = *app->BrowserWindows()[1];
   const std::string site = "http://127.0.0.1:8000";
   EXPECT_EQ(Asked(*main, site, Permission::Notifications, IDYES), "granted");
@@ -245,6 +247,7 @@ TEST_F(PageRequestsTest, TheUsersCommandsWhileThePageAsksBeforeLeavingAnswerItAn
 
 TEST_F(PageRequestsTest, APageLeftOrAWindowClosedDeniesItsOpenPermissionQuestion) {
   Start();
+  WaitShown(*main);
   const std::string site = "http://127.0.0.1:8000";
   // The page is left: its question goes, denied, and the user was not asked for good.
   EngineOf(*main).AskPermission(site, Permission::Camera);
@@ -256,7 +259,7 @@ TEST_F(PageRequestsTest, APageLeftOrAWindowClosedDeniesItsOpenPermissionQuestion
   EXPECT_TRUE(app->permission_answers().empty());
 
   // The window closes: the same.
-  main->Image7_Click();
+  Click(main->Image7);
   form1& second = *app->BrowserWindows()[1];
   const auto question = EngineOf(second).AskPermission(site, Permission::Camera);
   ASSERT_EQ(messages.open().size(), 1u);
@@ -275,7 +278,8 @@ TEST_F(PageRequestsTest, APageLeftOrAWindowClosedDeniesItsOpenPermissionQuestion
 TEST_F(PageRequestsTest, LinkForANewWindowOpensOneWhateverTheSwitchSays) {
   StoreStartupPage("http://start/");
   Start();
-  main->Image10_Click();  // pop-ups blocked
+  WaitShown(*main);
+  Click(main->Image10);  // pop-ups blocked
   EngineOf(*main).Load("http://here/", "Here");
   const auto calls = EngineOf(*main).calls;
   EngineOf(*main).NewWindowForLink.emit("http://there/");

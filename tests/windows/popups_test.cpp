@@ -21,12 +21,13 @@ class PopupsTest : public BrowserTest {
 
 TEST_F(PopupsTest, ToggleTellsAndShowsTheNewSetting) {
   Start();
-  main->Image10_Click();
+  WaitShown(*main);
+  Click(main->Image10);
   EXPECT_TRUE(main->popups.get_active());
   EXPECT_EQ(main->AllowPopups, kFalse);
   EXPECT_TRUE(main->Label5.get_visible());
   EXPECT_EQ(main->Label5.get_text(), "Popups Blocked");
-  main->Image10_Click();
+  Click(main->Image10);
   EXPECT_FALSE(main->popups.get_active());
   EXPECT_EQ(main->AllowPopups, kTrue);
   EXPECT_TRUE(main->Label5.get_visible());
@@ -92,7 +93,8 @@ TEST_F(PopupsTest, PopupClosedBeforeItShowsNeverShows) {
 
 TEST_F(PopupsTest, BlockedRequestOpensNothing) {
   Start();
-  main->Image10_Click();
+  WaitShown(*main);
+  Click(main->Image10);
   const auto [ppDisp, Cancel] = RequestNewWindow(*main);
   EXPECT_TRUE(Cancel);
   EXPECT_EQ(ppDisp.engine, nullptr);
@@ -102,15 +104,17 @@ TEST_F(PopupsTest, BlockedRequestOpensNothing) {
 
 TEST_F(PopupsTest, EachWindowHasItsOwnSwitch) {
   Start();
-  main->Image10_Click();  // the main window blocks
-  main->Image7_Click();   // New Window
+  WaitShown(*main);
+  Click(main->Image10);  // the main window blocks
+  Click(main->Image7);   // New Window
   ASSERT_EQ(app->BrowserWindows().size(), 2u);
   form1& second = *app->BrowserWindows()[1];
   EXPECT_EQ(second.AllowPopups, kTrue) << "a new window allows pop-ups whatever made it";
   EXPECT_FALSE(second.Label5.get_visible());
   EXPECT_FALSE(RequestNewWindow(second).second);
   EXPECT_TRUE(RequestNewWindow(*main).second);
-  second.Image10_Click();
+  WaitShown(second);
+  Click(second.Image10);
   EXPECT_EQ(main->Label5.get_text(), "Popups Blocked");
   EXPECT_EQ(main->AllowPopups, kFalse);
   EXPECT_TRUE(RequestNewWindow(second).second);
@@ -119,9 +123,10 @@ TEST_F(PopupsTest, EachWindowHasItsOwnSwitch) {
 TEST_F(PopupsTest, NewWindowOpensOnTheStartupPageAndLeavesTheOldOneAsItWas) {
   StoreStartupPage("http://start/");
   Start();
+  WaitShown(*main);
   main->cmbsearch.append("kept phrase");
   main->Combo1.set_text("kept text");
-  main->Image7_Click();
+  Click(main->Image7);
   ASSERT_EQ(app->BrowserWindows().size(), 2u);
   form1& second = *app->BrowserWindows()[1];
   EXPECT_TRUE(second.get_visible());

@@ -75,9 +75,10 @@ TEST_F(SearchTest, PickingAPhraseDoesNotSearch) {
 
 TEST_F(SearchTest, EachWindowKeepsItsOwnList) {
   Start();
+  WaitShown(*main);
   form1& second = app->NewBrowserWindow();
   main->cmbsearch.get_entry()->set_text("first");
-  main->Label3_Click();
+  Click(main->Label3);
   EXPECT_THAT(Phrases(*main), ElementsAre("first"));
   EXPECT_TRUE(Phrases(second).empty());
   EXPECT_THAT(EngineOf(second).Navigations(), ElementsAre("about:blank"));

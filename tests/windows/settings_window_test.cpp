@@ -52,27 +52,27 @@ TEST_F(SettingsWindowTest, ButtonsAndTheStore) {
   };
   const std::vector<Case> cases = {
       {"Use Blank then Exit", "http://kept/",
-       [](frmSettings& s) {
-         s.cmdBlank_Click();
-         s.cmdCancel_Click();
+       [this](frmSettings& s) {
+         Click(s.cmdBlank);
+         Click(s.cmdCancel);
        },
        "http://kept/"},
       {"Use Blank then Save", "http://old/",
-       [](frmSettings& s) {
-         s.cmdBlank_Click();
-         s.cmdSaveSettings_Click();
+       [this](frmSettings& s) {
+         Click(s.cmdBlank);
+         Click(s.cmdSaveSettings);
        },
        "about:blank"},
       {"Save an empty box", "http://old/",
-       [](frmSettings& s) {
+       [this](frmSettings& s) {
          s.txtStartupPage.set_text("");
-         s.cmdSaveSettings_Click();
+         Click(s.cmdSaveSettings);
        },
        ""},
       {"Save blanks", "",
-       [](frmSettings& s) {
+       [this](frmSettings& s) {
          s.txtStartupPage.set_text("  ");
-         s.cmdSaveSettings_Click();
+         Click(s.cmdSaveSettings);
        },
        "  "},
   };
@@ -81,6 +81,7 @@ TEST_F(SettingsWindowTest, ButtonsAndTheStore) {
     StoreStartupPage(c.stored);
     Start();
     app->settings().present();
+    WaitShown(app->settings());
     EXPECT_EQ(app->settings().txtStartupPage.get_text(), c.stored);
     c.act(app->settings());
     RunPending();
@@ -94,8 +95,10 @@ TEST_F(SettingsWindowTest, UseBlankIsInForceAtOnceWithoutSaving) {
   StoreStartupPage("http://stored/");
   Start();
   app->settings().present();
-  app->settings().cmdBlank_Click();
-  main->Image2_Click();
+  WaitShown(*main);
+  WaitShown(app->settings());
+  Click(app->settings().cmdBlank);
+  Click(main->Image2);
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "about:blank");
   EXPECT_EQ(StoredStartupPage(), "http://stored/");
   EXPECT_TRUE(app->settings().get_visible());
@@ -104,8 +107,10 @@ TEST_F(SettingsWindowTest, UseBlankIsInForceAtOnceWithoutSaving) {
 TEST_F(SettingsWindowTest, ShowingItAgainKeepsTheEdit) {
   Start();
   app->settings().present();
+  WaitShown(*main);
+  WaitShown(app->settings());
   app->settings().txtStartupPage.set_text("typed");
-  main->Image14_Click();
+  Click(main->Image14);
   EXPECT_EQ(app->settings().txtStartupPage.get_text(), "typed");
   EXPECT_TRUE(app->settings().get_visible());
 }
@@ -127,8 +132,9 @@ TEST_F(SettingsWindowTest, FailedSaveKeepsTheWindowAndTheEdit) {
   std::filesystem::create_directories(home / "config");
   home.Write("config/Nimbrel Browser", "not a folder");
   app->settings().present();
+  WaitShown(app->settings());
   app->settings().txtStartupPage.set_text("http://typed/");
-  app->settings().cmdSaveSettings_Click();
+  Click(app->settings().cmdSaveSettings);
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_NE(messages.shown()[0].text.find(store.FilePath(kSettingsApp)), std::string::npos);
   EXPECT_EQ(messages.shown()[0].title, "Nimbrel");

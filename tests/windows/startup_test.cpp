@@ -49,9 +49,11 @@ TEST_F(StartupTest, DamagedStoreOpensBlankAndIsNotRewritten) {
 
 TEST_F(StartupTest, GoSendsTheAddressBoxTextUnchanged) {
   Start();
+  WaitShown(*main);
+  main->Combo1.grab_focus();
   for (const std::string text : {"", "  example.com  ", "not an address", "a\tb"}) {
     main->Combo1.set_text(text);
-    main->cmdgo_Click();
+    PressKey(*main, GDK_KEY_Return);  // Go
     EXPECT_EQ(EngineOf(*main).Navigations().back(), text);
   }
 }
@@ -87,7 +89,8 @@ TEST_F(StartupTest, ClosingAnyBrowserWindowUnloadsSettingsAndDiscardsTheEdit) {
   EXPECT_FALSE(ended);
   ASSERT_EQ(app->BrowserWindows().size(), 1u);
   // The next reading loads the settings window again from the store.
-  main->Image2_Click();
+  WaitShown(*main);
+  Click(main->Image2);
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "http://stored/");
   EXPECT_EQ(StoredStartupPage(), "http://stored/");
 }
