@@ -91,16 +91,7 @@ TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
 // The user stops a download that trickles in from its row in the Downloads window: the window
 // says it was cancelled, and nothing of it is left in the folder.
 TEST_F(BrowserDownloadsTest, CancelInTheDownloadsWindowStopsATricklingDownload) {
-  RawServer trickle([](int fd, const RawServer::Pause& pause) {
-    RawServer::Send(fd,
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
-                    "Content-Disposition: attachment; filename=trickle.zip\r\n"
-                    "Content-Length: 100000\r\n\r\n" +
-                        std::string(1024, 't'));
-    do {
-      if (!RawServer::Send(fd, "t")) return;
-    } while (pause(std::chrono::seconds(15)));
-  });
+  RawServer trickle(TrickleAFile);
   OpenUrl(*main, trickle.Url("/trickle.zip"));
   ASSERT_TRUE(WaitUntil(
       [&] { return main->lblStatus.get_text().find("Downloading trickle.zip: ") == 0; }, 30s))

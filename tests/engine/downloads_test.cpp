@@ -480,16 +480,7 @@ TEST_F(DownloadsTest, ACutChunkedBodyFailsAndACodedOneIsSavedDecoded) {
 
 // A download can be stopped while it trickles: its file goes and its news ends Cancelled.
 TEST_F(DownloadsTest, ATricklingDownloadIsCancelled) {
-  RawServer trickle([](int fd, const RawServer::Pause& pause) {
-    RawServer::Send(fd,
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
-                    "Content-Disposition: attachment; filename=trickle.zip\r\n"
-                    "Content-Length: 100000\r\n\r\n" +
-                        std::string(1024, 't'));
-    do {
-      if (!RawServer::Send(fd, "x")) return;
-    } while (pause(std::chrono::seconds(15)));
-  });
+  RawServer trickle(TrickleAFile);
   auto shown = Show();
   std::vector<DownloadNews> told;
   shown->engine->FileDownload.connect([&](const DownloadNews& news) { told.push_back(news); });

@@ -88,4 +88,17 @@ class RawServer {
   std::thread thread_;
 };
 
+// Answers with the head of trickle.zip, an attachment of 100,000 bytes, and its first kilobyte
+// (enough for the engine to take it as a download), then a byte every 15 seconds.
+inline void TrickleAFile(int fd, const RawServer::Pause& pause) {
+  RawServer::Send(fd,
+                  "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                  "Content-Disposition: attachment; filename=trickle.zip\r\n"
+                  "Content-Length: 100000\r\n\r\n" +
+                      std::string(1024, 't'));
+  do {
+    if (!RawServer::Send(fd, "t")) return;
+  } while (pause(std::chrono::seconds(15)));
+}
+
 }  // namespace nimbrel::test
