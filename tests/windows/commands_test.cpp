@@ -39,17 +39,19 @@ TEST_F(CommandsTest, CursorKeysAndTypingReachTheAddressAndSearchBoxes) {
 TEST_F(CommandsTest, IgnoredFailuresLeaveTheWindowAsItWas) {
   Start();
   EngineOf(*main).failing = {"GoBack", "GoForward", "Refresh", "ExecWB"};
+  WaitShown(*main);
   const auto before = EngineOf(*main).calls;
-  for (auto click :
-       {&form1::Image5_Click, &form1::Image4_Click, &form1::Image3_Click, &form1::Image9_Click,
-        &form1::Image11_Click, &form1::Image12_Click, &form1::Image13_Click})
-    EXPECT_NO_THROW((main->*click)());
+  // A failure let through would reach the error report, which ends the application.
+  for (Picture* picture : {&main->Image5, &main->Image4, &main->Image3, &main->Image9,
+                           &main->Image11, &main->Image12, &main->Image13})
+    Click(*picture);
   EXPECT_EQ(EngineOf(*main).calls, before);
   EXPECT_EQ(main->Combo1.get_text(), kDefaultSiteAddress);
   EXPECT_TRUE(messages.shown().empty());
   EXPECT_FALSE(app->Ended());
 }
 
+// The handlers themselves: only a direct call shows what they let through.
 TEST_F(CommandsTest, UnguardedCommandsLetTheFailureThrough) {
   Start();
   EngineOf(*main).failing = {"Navigate", "Stop"};

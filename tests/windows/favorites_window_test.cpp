@@ -2,6 +2,7 @@
 // its pop-up menu, the double-click hand-off to the main window, and its failures.
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "favorites/frmFavorites.h"
@@ -21,6 +22,8 @@ const std::string kSeed = kDefaultSiteAddress + "/";
 
 class FavoritesWindowTest : public BrowserTest {
  protected:
+  // The two ways to remove the selected entry: the Remove button, and the list's menu.
+  std::vector<std::function<void(frmFavorites&)>> RemoveWays();
   // Starts the application with this favorites file in the working folder, and opens the
   // window with the main window's Favorites picture.
   frmFavorites& OpenWith(const std::string& file) {
@@ -68,6 +71,18 @@ void PressOverRow(frmFavorites& favorites, int row, GdkEventType type, guint but
       event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);
+}
+
+// The list's menu pops up at a right press over a row, which keeps the selection.
+std::vector<std::function<void(frmFavorites&)>> FavoritesWindowTest::RemoveWays() {
+  return {[this](frmFavorites& favorites) { Click(favorites.cmdRemove); },
+          [](frmFavorites& favorites) {
+            PressOverRow(favorites, 0, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY);
+            ASSERT_TRUE(WaitUntil([&] { return favorites.mnuMain.get_visible(); },
+                                  std::chrono::seconds(5)));
+            favorites.mnuMainRemove.activate();
+            favorites.mnuMain.popdown();
+          }};
 }
 
 TEST_F(FavoritesWindowTest, LooksAsDesigned) {
@@ -157,7 +172,7 @@ TEST_F(FavoritesWindowTest, FirstUseWithoutAFileCreatesItAndSeedsTheList) {
   EXPECT_EQ(WorkFile(), "\r\n");
   EXPECT_THAT(favorites.Entries(), ElementsAre(kSeed));
   EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
-  favorites.Timer1_Timer();
+  favorites.Timer1_Timer();  // the timer's tick, without waiting for it
   EXPECT_EQ(favorites.lblNumber.get_text(), "1");
   EXPECT_EQ(favorites.get_title(), "Nimbrel-1");
   Click(favorites.Command2);
@@ -229,9 +244,9 @@ TEST_F(FavoritesWindowTest, RemoveWithNothingSelectedExplainsAndChangesNothing) 
   frmFavorites& favorites = OpenWith("a\r\nb\r\n");
   Activate(favorites);
   RunPending();
-  for (auto remove : {&frmFavorites::cmdRemove_Click, &frmFavorites::mnuMainRemove_Click}) {
+  for (const auto& remove : RemoveWays()) {
     messages = ScriptedMessageBox();
-    (favorites.*remove)();
+    remove(favorites);
     ASSERT_EQ(messages.shown().size(), 1u);
     const auto& shown = messages.shown()[0];
     EXPECT_EQ(shown.text, "Please select a site to remove in the List and then select Remove");
@@ -243,10 +258,12 @@ TEST_F(FavoritesWindowTest, RemoveWithNothingSelectedExplainsAndChangesNothing) 
 }
 
 TEST_F(FavoritesWindowTest, RemoveTakesOutTheSelectedEntry) {
-  for (auto remove : {&frmFavorites::cmdRemove_Click, &frmFavorites::mnuMainRemove_Click}) {
+  for (const auto& remove : RemoveWays()) {
     frmFavorites& favorites = OpenWith("a\r\nb\r\nc\r\n");
+    Activate(favorites);
+    RunPending();
     favorites.SetListIndex(1);
-    (favorites.*remove)();
+    remove(favorites);
     EXPECT_THAT(favorites.Entries(), ElementsAre("a", "c"));
     EXPECT_THAT(messages.shown(), IsEmpty());
     app.reset();
@@ -329,6 +346,7 @@ TEST_F(FavoritesWindowTest, DoubleClickSendsTheEntryToTheMainWindowAndHides) {
 
 TEST_F(FavoritesWindowTest, DoubleClickWithNothingSelectedSendsAnEmptyAddress) {
   frmFavorites& favorites = OpenWith("a\r\n");
+  // A double-click over a row selects it first: only the handler meets an empty selection.
   favorites.lstFavorites_DblClick();
   EXPECT_EQ(main->Combo1.get_text(), "");
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "");
@@ -349,8 +367,10 @@ TEST_F(FavoritesWindowTest, AnyWindowShowsTheOneWindowWhichWorksWithTheMainWindo
   WaitShown(favorites);
   Click(favorites.cmdAddSite);
   EXPECT_EQ(favorites.Entries().back(), "main text");
+  Activate(favorites);
+  RunPending();
   favorites.SetListIndex(0);
-  favorites.lstFavorites_DblClick();
+  PressOverRow(favorites, 0, GDK_2BUTTON_PRESS, GDK_BUTTON_PRIMARY);
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/fav");
   EXPECT_EQ(EngineOf(*main).Navigations().back(), "http://127.0.0.1/fav");
   EXPECT_EQ(second.Combo1.get_text(), "second text");
@@ -371,8 +391,10 @@ TEST_F(FavoritesWindowTest, WithTheMainWindowClosedItWorksWithTheFirstRemainingW
   third.Combo1.set_text("third text");
   Click(favorites.cmdAddSite);
   EXPECT_EQ(favorites.Entries().back(), "second text");
+  Activate(favorites);
+  RunPending();
   favorites.SetListIndex(0);
-  favorites.lstFavorites_DblClick();
+  PressOverRow(favorites, 0, GDK_2BUTTON_PRESS, GDK_BUTTON_PRIMARY);
   EXPECT_EQ(EngineOf(second).Navigations().back(), "http://127.0.0.1/fav");
   EXPECT_THAT(EngineOf(third).Navigations(), ElementsAre("about:blank"));
   EXPECT_EQ(app->BrowserWindows().size(), windows_before - 1);

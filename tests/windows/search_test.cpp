@@ -25,6 +25,7 @@ TEST_F(SearchTest, EveryTriggerSearchesTheBoxAsTyped) {
   main->cmbsearch.get_entry()->set_text("");
   Click(main->Image16);
   main->cmbsearch.get_entry()->set_text("C# & C++");
+  // The hidden Search button itself, which Enter presses: no click can reach it.
   main->cmdsearch.clicked();
   EXPECT_THAT(EngineOf(*main).Navigations(),
               ElementsAre("about:blank", QueryAddress("Input your search phrase here"),
