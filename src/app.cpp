@@ -68,7 +68,8 @@ form1* Application::OpenBrowserWindow(const std::optional<std::string>& address)
 form1& Application::NewBrowserWindow(BrowserEngine* related,
                                      const std::optional<std::string>& address) {
   // WebKit ends the whole application, every window lost, when it cannot start a web process.
-  if (services_.task_limits && !RoomForAnotherWindow(services_.task_limits())) {
+  if (windows_.size() >= kMostBrowserWindows ||
+      (services_.task_limits && !RoomForAnotherWindow(services_.task_limits()))) {
     TellTooManyWindows(related != nullptr);
     throw Failure(kTooManyWindowsText);
   }

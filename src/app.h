@@ -41,7 +41,12 @@ inline const std::string kFavoritesFile = "favorites.fav";
 // A launch that hands over more addresses than this asks before opening their windows.
 constexpr std::size_t kWindowsOpenedWithoutAsking = 20;
 
-// Why a browser window was refused: the machine is close to its limit on processes.
+// The most browser windows open at once. Each window's page process is a client of the display
+// server, which takes about 256 in all for the whole desktop and ends a program it refuses.
+constexpr std::size_t kMostBrowserWindows = 100;
+
+// Why a browser window was refused: the machine is close to its limit on processes, or on
+// windows.
 inline const std::string kTooManyWindowsText =
     "Too many windows are open: close some before opening more.";
 

@@ -1,5 +1,6 @@
-// Browser windows are refused while the machine is close to its limit on processes: WebKit
-// would end the whole application, every window lost, when it cannot start a web process.
+// Browser windows are refused while the machine is close to its limit on processes (WebKit
+// would end the whole application, every window lost, when it cannot start a web process), and
+// beyond a hundred open at once.
 #include <functional>
 
 #include "support/browser_fixture.h"
@@ -100,6 +101,21 @@ TEST_F(WindowLimitsTest, HandedAddressesOpenWhileThereIsRoomAndTheRestAreNotTrie
   EXPECT_EQ(messages.shown()[1].text, kTooManyWindowsText);
   EXPECT_EQ(engines.made.size(), 4u);
   EXPECT_EQ(reads, 4) << "the addresses after the refused one are not tried";
+}
+
+// However much room the machine has, the display server takes only so many clients.
+TEST_F(WindowLimitsTest, AtMostAHundredWindowsOpenAtOnce) {
+  Start();
+  messages.Answer(IDYES);
+  std::vector<std::string> handed;
+  for (int i = 0; i < 120; ++i) handed.push_back("http://127.0.0.1:9/" + std::to_string(i));
+  app->Open(handed);
+  RunPending();
+  EXPECT_EQ(app->BrowserWindows().size(), kMostBrowserWindows);
+  ASSERT_EQ(messages.shown().size(), 2u);
+  EXPECT_EQ(messages.shown()[0].text, "Open 120 windows?");
+  EXPECT_EQ(messages.shown()[1].text, kTooManyWindowsText);
+  EXPECT_FALSE(app->Ended());
 }
 
 TEST_F(WindowLimitsTest, PopupsNearTheLimitAreRefusedAndThePageIsToldOnceUntilAWindowCloses) {
