@@ -172,9 +172,9 @@ TEST_F(FavoritesWindowTest, FirstUseWithoutAFileCreatesItAndSeedsTheList) {
   EXPECT_EQ(WorkFile(), "\r\n");
   EXPECT_THAT(favorites.Entries(), ElementsAre(kSeed));
   EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
-  favorites.Timer1_Timer();  // the timer's tick, without waiting for it
+  // The timer's tick counts the list.
+  EXPECT_TRUE(WaitUntil([&] { return favorites.get_title() == "Nimbrel-1"; }));
   EXPECT_EQ(favorites.lblNumber.get_text(), "1");
-  EXPECT_EQ(favorites.get_title(), "Nimbrel-1");
   Click(favorites.Command2);
   EXPECT_FALSE(app->FavoritesLoaded());
   EXPECT_EQ(WorkFile(), kSeed + "\r\n");
@@ -202,8 +202,8 @@ TEST_F(FavoritesWindowTest, LoadsTheWorkingFolderFileAndCountsAfterATick) {
     frmFavorites& favorites = OpenWith(c.file);
     EXPECT_THAT(favorites.Entries(), ElementsAreArray(c.entries));
     EXPECT_EQ(favorites.get_title(), "Nimbrel - Favorites");
-    favorites.Timer1_Timer();
-    EXPECT_EQ(favorites.get_title(), c.caption);
+    EXPECT_TRUE(WaitUntil([&] { return favorites.get_title() == c.caption; }))
+        << favorites.get_title();
     app.reset();
     RunPending();
   }
@@ -233,8 +233,8 @@ TEST_F(FavoritesWindowTest, AddTakesTheBoxAndAddCurrentSiteTheAddressBox) {
   EXPECT_THAT(favorites.Entries(),
               ElementsAre("a", "http://", "http://", "", "typed.example/page"));
   EXPECT_EQ(EngineOf(*main).Navigations(), navigations);
-  favorites.Timer1_Timer();
-  EXPECT_EQ(favorites.get_title(), "Nimbrel-5");
+  EXPECT_TRUE(WaitUntil([&] { return favorites.get_title() == "Nimbrel-5"; }))
+      << favorites.get_title();
   // An empty entry is not written: it would end the list when the file is read again.
   Click(favorites.Command2);
   EXPECT_EQ(WorkFile(), "a\r\nhttp://\r\nhttp://\r\ntyped.example/page\r\n");
