@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/engine/webkit/spelling.h"
 #include "browser/engine/webkit/webkit_downloads.h"
 
 namespace nimbrel {
@@ -33,6 +34,7 @@ WebKitWebContext* MakeContext(const WebKitEngineOptions& options) {
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
   WatchDownloads(context, options.download_folder);
+  SetUpSpellChecking(context);
   return context;
 }
 
