@@ -26,6 +26,13 @@ if [[ -f $desktop ]]; then
     'MimeType=text/html;application/xhtml+xml;x-scheme-handler/http;x-scheme-handler/https;'; do
     grep -qxF "$line" "$desktop" || fail "the desktop file has no line '$line'"
   done
+  # The launcher's "New Window": a plain launch, which the running browser answers with a new
+  # window (or which starts the browser).
+  grep -qxF 'Actions=new-window;' "$desktop" || fail "the desktop file offers no new-window action"
+  action=$(sed -n '/^\[Desktop Action new-window\]$/,/^\[/p' "$desktop")
+  for line in 'Name=New Window' 'Exec=nimbrel'; do
+    grep -qxF "$line" <<<"$action" || fail "the new-window action has no line '$line'"
+  done
 else
   fail "no desktop file"
 fi
