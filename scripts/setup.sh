@@ -21,8 +21,9 @@ packages=(
   # and file) and the validators the install test runs; a private session bus for the
   # one-browser-per-session tests; Xlib, through which those tests see the windows.
   dpkg-dev file desktop-file-utils appstream dbus-daemon libx11-dev
-  # The package test checks the .deb with lintian.
-  lintian
+  # The package test checks the .deb with lintian; the contrast test switches to the dark and
+  # high-contrast themes.
+  lintian gnome-themes-extra
   # Spell checking lists the installed dictionaries through enchant; its test checks English.
   libenchant-2-dev hunspell-en-us
 )

@@ -3,9 +3,13 @@
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cmath>
+
 #include "platform/application_id.h"
+#include "platform/colours.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 
@@ -18,6 +22,53 @@ namespace nimbrel {
 namespace {
 const std::string kResources = "/org/nimbrel/";
 [[maybe_unused]] GResource* const kLinked = nimbrel_get_resource();
+
+// The theme's colour by its name in the styles (their own definitions or the theme's).
+Colour ThemeColour(const Glib::RefPtr<Gtk::StyleContext>& style, const char* name,
+                   const Colour& otherwise) {
+  Gdk::RGBA rgba;
+  if (!style->lookup_color(name, rgba)) return otherwise;
+  return {rgba.get_red(), rgba.get_green(), rgba.get_blue()};
+}
+
+std::string Css(const Colour& colour) {
+  const auto byte = [](double value) { return std::to_string(std::lround(value * 255)); };
+  return "rgb(" + byte(colour.red) + "," + byte(colour.green) + "," + byte(colour.blue) + ")";
+}
+
+// The styles map each system colour to a theme colour that reads on light themes; a theme can
+// make such a pair unreadable (a dark one's selection colour on its dark base), so each colour
+// that carries or holds text is checked against its partner under the current theme and, where
+// it does not read, moved toward the theme's own text or base colour until it does. `mapped`
+// holds the outcome, over the styles' own definitions.
+void MapSystemColours(const Glib::RefPtr<Gtk::CssProvider>& mapped) {
+  const auto screen = Gdk::Screen::get_default();
+  Gtk::StyleContext::remove_provider_for_screen(screen, mapped);
+  const auto style = Gtk::StyleContext::create();
+  style->set_screen(screen);
+  const Colour window_background = ThemeColour(style, "window_background", {1, 1, 1});
+  const Colour text = ThemeColour(style, "theme_text_color", {0, 0, 0});
+  // The framed labels' text on the window background; the search box's ground under the
+  // theme's text.
+  // Only a colour that had to move is defined again: the others stay exactly the theme's.
+  std::string definitions;
+  const auto map = [&](const char* name, const Colour& other, const Colour& fallback) {
+    const Colour preferred = ThemeColour(style, name, fallback);
+    const Colour readable = ReadableAgainst(other, preferred, fallback);
+    if (readable != preferred)
+      definitions += "@define-color " + std::string(name) + " " + Css(readable) + ";\n";
+  };
+  map("desktop", window_background, text);
+  map("inactive_caption_text", text, window_background);
+  try {
+    mapped->load_from_data(definitions);
+  } catch (const Glib::Error&) {
+    return;  // the styles' own mapping stays
+  }
+  Gtk::StyleContext::add_provider_for_screen(screen, mapped,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
 }  // namespace
 
 Glib::RefPtr<Gdk::Pixbuf> Artwork(const std::string& path) {
@@ -41,6 +92,13 @@ void InstallStyles() {
   css->load_from_resource(kResources + "style/nimbrel.css");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Chosen again whenever the desktop changes its theme or asks for its dark variant.
+  static const auto mapped = Gtk::CssProvider::create();
+  MapSystemColours(mapped);
+  const auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_theme_name().signal_changed().connect([] { MapSystemColours(mapped); });
+  settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+      [] { MapSystemColours(mapped); });
 }
 
 void SetUpFixedWindow(Gtk::Window& window, const std::string& title, Gtk::Widget& client,

@@ -1,0 +1,177 @@
+// Every text of the browser's own controls reads against its ground under the desktop themes
+// people run: light, dark and high contrast. The colours are read from the window on the screen.
+#include <gdk/gdk.h>
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "favorites/frmFavorites.h"
+#include "help/frmhelp.h"
+#include "settings/frmSettings.h"
+#include "support/browser_fixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Theme {
+  const char* name;  // as GTK_THEME would give it
+  const char* gtk_theme;
+  bool dark;
+};
+const Theme kThemes[] = {
+    {"Adwaita", "Adwaita", false},
+    {"Adwaita:dark", "Adwaita", true},
+    {"HighContrast", "HighContrast", false},
+};
+
+// The desktop's theme for the length of a test: GTK follows the settings at once.
+class ThemeFor {
+ public:
+  explicit ThemeFor(const Theme& theme) : settings_(Gtk::Settings::get_default()) {
+    old_name_ = settings_->property_gtk_theme_name().get_value();
+    old_dark_ = settings_->property_gtk_application_prefer_dark_theme().get_value();
+    settings_->property_gtk_theme_name() = theme.gtk_theme;
+    settings_->property_gtk_application_prefer_dark_theme() = theme.dark;
+  }
+  ~ThemeFor() {
+    settings_->property_gtk_theme_name() = old_name_;
+    settings_->property_gtk_application_prefer_dark_theme() = old_dark_;
+  }
+  ThemeFor(const ThemeFor&) = delete;
+  ThemeFor& operator=(const ThemeFor&) = delete;
+
+ private:
+  Glib::RefPtr<Gtk::Settings> settings_;
+  Glib::ustring old_name_;
+  bool old_dark_ = false;
+};
+
+struct Rgb {
+  int r, g, b;
+  bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+};
+
+double Luminance(const Rgb& c) {
+  const auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double Contrast(const Rgb& a, const Rgb& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the screen shows inside a control (its frame left out): the ground is its commonest
+// colour, the text the colour that stands out most from it, as a reader sees the strokes.
+struct Reading {
+  Rgb ground{};
+  Rgb text{};
+  int colours = 0;
+  double contrast() const { return Contrast(ground, text); }
+};
+
+Reading Read(Gtk::Widget& control, int inset) {
+  Reading reading;
+  Gtk::Widget* top = control.get_toplevel();
+  int x = 0, y = 0;
+  if (!control.translate_coordinates(*top, 0, 0, x, y)) return reading;
+  const int width = control.get_allocated_width() - 2 * inset;
+  const int height = control.get_allocated_height() - 2 * inset;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top->gobj()), x + inset,
+                                               y + inset, width, height);
+  if (shot == nullptr) return reading;
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  std::map<Rgb, int> counts;
+  for (int row = 0; row < gdk_pixbuf_get_height(shot); ++row)
+    for (int column = 0; column < gdk_pixbuf_get_width(shot); ++column) {
+      const guchar* p = pixels + row * stride + column * channels;
+      ++counts[Rgb{p[0], p[1], p[2]}];
+    }
+  g_object_unref(shot);
+  reading.colours = static_cast<int>(counts.size());
+  if (counts.empty()) return reading;
+  reading.ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                     return a.second < b.second;
+                   })->first;
+  reading.text = reading.ground;
+  for (const auto& [colour, count] : counts)
+    if (Contrast(colour, reading.ground) > reading.contrast()) reading.text = colour;
+  return reading;
+}
+
+std::string Hex(const Rgb& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+struct Text {
+  const char* what;
+  std::function<Gtk::Widget&(Application&, form1&)> control;
+  int inset;  // pixels of frame to leave out
+};
+
+class ThemeContrastTest : public BrowserTest {};
+
+TEST_F(ThemeContrastTest, TextsReadAtThreeToOneUnderEveryTheme) {
+  using W = Gtk::Widget&;
+  const Text texts[] = {
+      {"Go!", [](Application&, form1& w) -> W { return w.Label2; }, 2},
+      {"Search!", [](Application&, form1& w) -> W { return w.Label3; }, 2},
+      {"Clear", [](Application&, form1& w) -> W { return w.Label4; }, 2},
+      {"Address:", [](Application&, form1& w) -> W { return w.Label1; }, 0},
+      {"the search box", [](Application&, form1& w) -> W { return *w.cmbsearch.get_entry(); }, 2},
+      {"the help title", [](Application& a, form1&) -> W { return a.help().lblTitle; }, 0},
+      {"Shortcut Keys", [](Application& a, form1&) -> W { return a.help().lblShortcutKeys; }, 0},
+      {"Start-Up Page:", [](Application& a, form1&) -> W { return a.settings().lblStartupPage; },
+       0},
+      {"Number of Favorites:",
+       [](Application& a, form1&) -> W { return a.favorites().lblNumberOfFavs; }, 0},
+  };
+  for (const Theme& theme : kThemes) {
+    SCOPED_TRACE(theme.name);
+    ThemeFor themed(theme);
+    Start();
+    main->unmaximize();
+    WaitShown(*main);
+    for (const Text& text : texts) {
+      SCOPED_TRACE(text.what);
+      Gtk::Widget& control = text.control(*app, *main);
+      auto* window = dynamic_cast<Gtk::Window*>(control.get_toplevel());
+      ASSERT_NE(window, nullptr);
+      // One window at a time on the screen, so that none covers another.
+      window->show();
+      window->present();
+      WaitShown(*window);
+      // Drawn once it shows more than its ground.
+      Reading reading;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            RunPending();
+            reading = Read(control, text.inset);
+            return reading.colours > 2;
+          },
+          5s));
+      EXPECT_GE(reading.contrast(), 3.0)
+          << Hex(reading.text) << " on " << Hex(reading.ground);
+      if (window != main) window->hide();
+    }
+    app.reset();
+    RunPending();
+  }
+}
+
+}  // namespace
+}  // namespace nimbrel::test
