@@ -48,6 +48,12 @@ to_jpeg() {
     -sampling-factor 1x1 -quality "$3" "$2"
 }
 
+# to_png PNG OUT: the drawing with its transparent ground kept, so that it sits on whatever the
+# strip's colour is; -strip and no time chunks so reruns give identical files.
+to_png() {
+  convert "$1" -strip -define png:exclude-chunks=date,time "PNG32:$2"
+}
+
 # 24-bit BMP without alpha, as the help window shows it.
 to_bmp() {
   convert "$1" -background white -alpha remove -alpha off -strip -type TrueColor "BMP3:$2"
@@ -85,7 +91,7 @@ for zoom in 1 2; do
   for entry in "${toolbar[@]}"; do
     read -r name w h <<<"$entry"
     render "$name" "$w" "$h" "$zoom"
-    to_jpeg "$work/$name-${w}x$h$suffix.png" "$out/toolbar/$name$suffix.jpg" 95
+    to_png "$work/$name-${w}x$h$suffix.png" "$out/toolbar/$name$suffix.png"
   done
 
   for name in "${help_pictures[@]}"; do
@@ -126,7 +132,13 @@ for zoom in 1 2; do
   ((zoom == 1)) || suffix="@${zoom}x"
   for entry in "${toolbar[@]}"; do
     read -r name w h <<<"$entry"
-    expect "$out/toolbar/$name$suffix.jpg" JPEG $((w * zoom)) $((h * zoom))
+    expect "$out/toolbar/$name$suffix.png" PNG $((w * zoom)) $((h * zoom))
+    # The ground stays transparent: the top left corner shows the strip.
+    alpha="$(convert "$out/toolbar/$name$suffix.png" -format '%[fx:p{0,0}.a]' info:)"
+    if [[ "$alpha" != 0 ]]; then
+      echo "make-artwork: $out/toolbar/$name$suffix.png has a ground (alpha $alpha)" >&2
+      failed=1
+    fi
   done
   for name in "${help_pictures[@]}"; do
     bmp="$out/help/$name$suffix.bmp"

@@ -136,8 +136,12 @@ void form1::BuildControls() {
     Gtk::Widget& control = row.control(*this);
     if (row.artwork != nullptr) {
       auto& picture = dynamic_cast<Picture&>(control);
-      const char* folder = row.strip == In::StatusStrip ? "banners" : "toolbar";
-      picture.SetArtwork(std::string("artwork/") + folder + "/" + row.artwork + ".jpg", row.drawn);
+      // The toolbar's pictures have a transparent ground, so that they sit on the strip in any
+      // theme's colour; the banners lie on their own white.
+      const bool banner = row.strip == In::StatusStrip;
+      picture.SetArtwork(std::string("artwork/") + (banner ? "banners/" : "toolbar/") +
+                             row.artwork + (banner ? ".jpg" : ".png"),
+                         row.drawn);
       picture.SetDrawnSize(Px(row.place.width), Px(row.place.height));
     }
     if (row.tooltip != nullptr) control.set_tooltip_text(row.tooltip);

@@ -236,7 +236,7 @@ void Picture::SetDrawnSize(int width_px, int height_px) {
 }
 
 namespace {
-// "toolbar/back.jpg" at two pixels to a point is "toolbar/back@2x.jpg".
+// "toolbar/back.png" at two pixels to a point is "toolbar/back@2x.png".
 std::string AtTwice(const std::string& artwork) {
   const auto dot = artwork.rfind('.');
   return artwork.substr(0, dot) + "@2x" + artwork.substr(dot);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,53 @@ TEST_F(ThemeContrastTest, TextsReadAtThreeToOneUnderEveryTheme) {
       EXPECT_GE(reading.contrast(), 3.0)
           << Hex(reading.text) << " on " << Hex(reading.ground);
       if (window != main) window->hide();
+    }
+    app.reset();
+    RunPending();
+  }
+}
+
+// The colour the screen shows at (x, y) of a control.
+std::optional<Rgb> PixelAt(Gtk::Widget& control, int x, int y) {
+  Gtk::Widget* top = control.get_toplevel();
+  int left = 0, top_y = 0;
+  if (!control.translate_coordinates(*top, x, y, left, top_y)) return std::nullopt;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top->gobj()), left, top_y, 1, 1);
+  if (shot == nullptr) return std::nullopt;
+  const guchar* p = gdk_pixbuf_get_pixels(shot);
+  const Rgb colour{p[0], p[1], p[2]};
+  g_object_unref(shot);
+  return colour;
+}
+
+TEST_F(ThemeContrastTest, ToolbarPicturesSitOnTheStripWithoutAGroundOfTheirOwn) {
+  for (const Theme& theme : kThemes) {
+    SCOPED_TRACE(theme.name);
+    ThemeFor themed(theme);
+    Start();
+    main->unmaximize();
+    WaitShown(*main);
+    // The strip between the first two pictures, which lie 4 pixels apart.
+    std::optional<Rgb> strip;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          RunPending();
+          strip = PixelAt(main->Picture2, 62, 2);
+          return strip.has_value();
+        },
+        5s));
+    for (Picture* picture : {&main->Image7, &main->Image5, &main->Image4, &main->Image1,
+                             &main->Image3, &main->Image2, &main->Image6, &main->Image8,
+                             &main->Image9, &main->Image10, &main->Image11, &main->Image12,
+                             &main->Image13, &main->Image20, &main->Image14}) {
+      SCOPED_TRACE(picture->get_tooltip_text());
+      // Its left corners: the progress bar lies over the last one's right edge.
+      const int bottom = picture->get_allocated_height() - 1;
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{0, bottom}}) {
+        const std::optional<Rgb> corner = PixelAt(*picture, x, y);
+        ASSERT_TRUE(corner.has_value());
+        EXPECT_EQ(Hex(*corner), Hex(*strip)) << "at " << x << "," << y;
+      }
     }
     app.reset();
     RunPending();
