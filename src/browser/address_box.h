@@ -22,4 +22,8 @@ std::size_t CharacterCount(std::string_view text);
 // The status text for an address the box cannot hold: "Address too long (N characters)".
 std::string AddressTooLongText(std::size_t characters);
 
+// Text dropped on the address box as the one line it takes: each run of line breaks a space,
+// the blanks at both ends dropped ("  foo\nbar \n" -> "foo bar").
+std::string DroppedText(std::string_view text);
+
 }  // namespace nimbrel

@@ -103,6 +103,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   BuildControls();
   ConnectHandlers();
   ConnectKeyboard();
+  ConnectDrops();
   DescribeControls();
   // The controls are laid out at once for the restored window's size, so that the first size
   // the window reports changes none of them. A browser area that changed size right after it

@@ -234,6 +234,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // The caption: "Nimbrel - " and the page's title.
   void ShowTitle();
 
+  // Links, addresses and text dropped on the address box go where they lead
+  // (form1_drops.cpp).
+  void ConnectDrops();
+  void Combo1_Drop(const std::string& address);
+
   // The keys every browser has, the page's own keys, the mouse over the page, and what the
   // user types into the address box (form1_keys.cpp).
   void ConnectKeyboard();

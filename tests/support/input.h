@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 namespace nimbrel::test {
 
 // Sends a key press and release to the widget's window, as the keyboard would.
@@ -62,10 +64,10 @@ inline guint32 NextPointerTime() {
   return time++;
 }
 
-// Sends one pointer event of `type` at (x, y) of `window` from the mouse: the place and time all
+// A new pointer event of `type` at (x, y) of `window` from the mouse: the place and time all
 // pointer events carry, then the fields of its own kind, filled in by `fill`.
 template <class Fill>
-void SendPointer(GdkWindow* window, GdkEventType type, double x, double y, Fill&& fill) {
+GdkEvent* NewPointerEvent(GdkWindow* window, GdkEventType type, double x, double y, Fill&& fill) {
   GdkDevice* pointer =
       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   GdkEvent* event = gdk_event_new(type);
@@ -91,6 +93,13 @@ void SendPointer(GdkWindow* window, GdkEventType type, double x, double y, Fill&
   fill(*event);
   gdk_event_set_device(event, pointer);
   gdk_event_set_source_device(event, pointer);
+  return event;
+}
+
+// Sends one pointer event of `type` at (x, y) of `window` from the mouse (see NewPointerEvent).
+template <class Fill>
+void SendPointer(GdkWindow* window, GdkEventType type, double x, double y, Fill&& fill) {
+  GdkEvent* event = NewPointerEvent(window, type, x, y, std::forward<Fill>(fill));
   gtk_main_do_event(event);
   gdk_event_free(event);
 }

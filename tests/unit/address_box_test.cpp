@@ -31,5 +31,22 @@ TEST(AddressBoxTest, HoldsUpToItsBytesAndCountsCharacters) {
   EXPECT_EQ(AddressTooLongText(130000), "Address too long (130000 characters)");
 }
 
+TEST(AddressBoxTest, DroppedTextBecomesOneLine) {
+  const struct {
+    const char* dropped;
+    const char* line;
+  } cases[] = {
+      {"http://example.org/", "http://example.org/"},
+      {"  example.org \n", "example.org"},
+      {"two\nlines", "two lines"},
+      {"windows\r\nline ends\r\n", "windows line ends"},
+      {"\n\nblank lines first\n\n\nand between", "blank lines first and between"},
+      {"\tspaces  inside stay\t", "spaces  inside stay"},
+      {"\n \n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DroppedText(c.dropped), c.line) << c.dropped;
+}
+
 }  // namespace
 }  // namespace nimbrel
