@@ -1,10 +1,10 @@
-// Every text of the browser's own controls reads against its ground under the desktop themes
-// people run: light, dark and high contrast. The colours are read from the window on the screen.
+// Under the desktop themes people run (light, dark and high contrast) every text of the
+// browser's own windows reads against its ground, and the toolbar's pictures sit on the strip
+// without a ground of their own. The colours are read off the windows on the screen.
 #include <gdk/gdk.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,6 +13,7 @@
 
 #include "favorites/frmFavorites.h"
 #include "help/frmhelp.h"
+#include "platform/colours.h"
 #include "settings/frmSettings.h"
 #include "support/browser_fixture.h"
 
@@ -59,17 +60,18 @@ struct Rgb {
   bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
 };
 
-double Luminance(const Rgb& c) {
-  const auto linear = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+double Contrast(const Rgb& a, const Rgb& b) {
+  const auto colour = [](const Rgb& c) { return Colour{c.r / 255.0, c.g / 255.0, c.b / 255.0}; };
+  return nimbrel::Contrast(colour(a), colour(b));
 }
 
-double Contrast(const Rgb& a, const Rgb& b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+// What the screen shows of a control: the part of `width` x `height` pixels at (x, y) of it.
+GdkPixbuf* Screenshot(Gtk::Widget& control, int x, int y, int width, int height) {
+  Gtk::Widget* top = control.get_toplevel();
+  int in_top_x = 0, in_top_y = 0;
+  if (!control.translate_coordinates(*top, x, y, in_top_x, in_top_y)) return nullptr;
+  return gdk_pixbuf_get_from_window(gtk_widget_get_window(top->gobj()), in_top_x, in_top_y, width,
+                                    height);
 }
 
 // What the screen shows inside a control (its frame left out): the ground is its commonest
@@ -83,13 +85,8 @@ struct Reading {
 
 Reading Read(Gtk::Widget& control, int inset) {
   Reading reading;
-  Gtk::Widget* top = control.get_toplevel();
-  int x = 0, y = 0;
-  if (!control.translate_coordinates(*top, 0, 0, x, y)) return reading;
-  const int width = control.get_allocated_width() - 2 * inset;
-  const int height = control.get_allocated_height() - 2 * inset;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top->gobj()), x + inset,
-                                               y + inset, width, height);
+  GdkPixbuf* shot = Screenshot(control, inset, inset, control.get_allocated_width() - 2 * inset,
+                               control.get_allocated_height() - 2 * inset);
   if (shot == nullptr) return reading;
   const int channels = gdk_pixbuf_get_n_channels(shot);
   const int stride = gdk_pixbuf_get_rowstride(shot);
@@ -124,7 +121,22 @@ struct Text {
   int inset;  // pixels of frame to leave out
 };
 
-class ThemeContrastTest : public BrowserTest {};
+class ThemeContrastTest : public BrowserTest {
+ protected:
+  // Runs `check` on a browser window shown under each theme in turn.
+  void UnderEveryTheme(const std::function<void()>& check) {
+    for (const Theme& theme : kThemes) {
+      SCOPED_TRACE(theme.name);
+      ThemeFor themed(theme);
+      Start();
+      main->unmaximize();
+      WaitShown(*main);
+      check();
+      app.reset();
+      RunPending();
+    }
+  }
+};
 
 TEST_F(ThemeContrastTest, TextsReadAtThreeToOneUnderEveryTheme) {
   using W = Gtk::Widget&;
@@ -141,12 +153,7 @@ TEST_F(ThemeContrastTest, TextsReadAtThreeToOneUnderEveryTheme) {
       {"Number of Favorites:",
        [](Application& a, form1&) -> W { return a.favorites().lblNumberOfFavs; }, 0},
   };
-  for (const Theme& theme : kThemes) {
-    SCOPED_TRACE(theme.name);
-    ThemeFor themed(theme);
-    Start();
-    main->unmaximize();
-    WaitShown(*main);
+  UnderEveryTheme([&] {
     for (const Text& text : texts) {
       SCOPED_TRACE(text.what);
       Gtk::Widget& control = text.control(*app, *main);
@@ -169,17 +176,12 @@ TEST_F(ThemeContrastTest, TextsReadAtThreeToOneUnderEveryTheme) {
           << Hex(reading.text) << " on " << Hex(reading.ground);
       if (window != main) window->hide();
     }
-    app.reset();
-    RunPending();
-  }
+  });
 }
 
 // The colour the screen shows at (x, y) of a control.
 std::optional<Rgb> PixelAt(Gtk::Widget& control, int x, int y) {
-  Gtk::Widget* top = control.get_toplevel();
-  int left = 0, top_y = 0;
-  if (!control.translate_coordinates(*top, x, y, left, top_y)) return std::nullopt;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top->gobj()), left, top_y, 1, 1);
+  GdkPixbuf* shot = Screenshot(control, x, y, 1, 1);
   if (shot == nullptr) return std::nullopt;
   const guchar* p = gdk_pixbuf_get_pixels(shot);
   const Rgb colour{p[0], p[1], p[2]};
@@ -188,12 +190,7 @@ std::optional<Rgb> PixelAt(Gtk::Widget& control, int x, int y) {
 }
 
 TEST_F(ThemeContrastTest, ToolbarPicturesSitOnTheStripWithoutAGroundOfTheirOwn) {
-  for (const Theme& theme : kThemes) {
-    SCOPED_TRACE(theme.name);
-    ThemeFor themed(theme);
-    Start();
-    main->unmaximize();
-    WaitShown(*main);
+  UnderEveryTheme([&] {
     // The strip between the first two pictures, which lie 4 pixels apart.
     std::optional<Rgb> strip;
     ASSERT_TRUE(WaitUntil(
@@ -216,9 +213,7 @@ TEST_F(ThemeContrastTest, ToolbarPicturesSitOnTheStripWithoutAGroundOfTheirOwn) 
         EXPECT_EQ(Hex(*corner), Hex(*strip)) << "at " << x << "," << y;
       }
     }
-    app.reset();
-    RunPending();
-  }
+  });
 }
 
 }  // namespace
