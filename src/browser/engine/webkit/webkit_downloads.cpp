@@ -96,7 +96,7 @@ class DownloadWatch {
       item->watch = &watch;
       item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
       g_weak_ref_init(&item->view, webkit_download_get_web_view(download));
-      item->id = ++watch.last_id_;
+      item->id = ++last_id_;
       item->uri = UriOf(download);
       Item* raw = item.get();
       watch.items_.push_back(std::move(item));
@@ -306,7 +306,9 @@ class DownloadWatch {
   std::string folder_;
   std::list<std::unique_ptr<Item>> items_;
   std::vector<BrowserEngine*> engines_;  // attached, first attached first
-  int last_id_ = 0;
+  // One count for every context's downloads (private windows have a context of their own), so
+  // that an id names one download of the session.
+  static inline int last_id_ = 0;
   guint poll_ = 0;  // the progress timer, while downloads run
 };
 
