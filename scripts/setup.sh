@@ -21,6 +21,8 @@ packages=(
   # and file) and the validators the install test runs; a private session bus for the
   # one-browser-per-session tests; Xlib, through which those tests see the windows.
   dpkg-dev file desktop-file-utils appstream dbus-daemon libx11-dev
+  # The X test keyboard, through which the desktop tests answer the browser's own question boxes.
+  libxtst-dev
 )
 
 missing=()
