@@ -301,8 +301,12 @@ void Application::UnloadDownloadsWindow() {
 }
 
 void Application::CancelDownload(int id) {
-  // Private windows keep their downloads in a web context of their own: every engine is asked.
-  for (const auto& window : windows_) window->WebBrowser1.CancelDownload(id);
+  // The engines share the session's downloads, but private windows keep theirs in a web context
+  // of their own: one engine of each kind is asked.
+  bool asked[2] = {false, false};
+  for (const auto& window : windows_)
+    if (!std::exchange(asked[window->WebBrowser1.Private() ? 1 : 0], true))
+      window->WebBrowser1.CancelDownload(id);
 }
 
 bool Application::Ended() const {

@@ -154,7 +154,8 @@ class Application {
   void UnloadDownloadsWindow();
 
   // Cancels the session's download `id` through the engine of a loaded browser window (the
-  // engines share the session's downloads); nothing when no browser window is loaded.
+  // engines share the session's downloads), and of a private one (the private windows share
+  // theirs); nothing when no browser window is loaded.
   void CancelDownload(int id);
 
   // While the returned token lives the application does not end, even with no window loaded:

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/rules/downloads.h"
@@ -364,7 +365,10 @@ void WatchDownloads(WebKitWebContext* context, const std::string& folder) {
   g_object_set_data_full(G_OBJECT(context), kWatchKey, watch,
                          [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
   g_signal_connect(context, "download-started", G_CALLBACK(&DownloadWatch::Started), watch);
-  Try([&] { RemoveStalePartialFiles(watch->Folder()); });
+  // Once a run: a later context (the private windows') must not take the partial file of a
+  // download of this run that has stalled for a while.
+  static bool stale_removed = false;
+  if (!std::exchange(stale_removed, true)) Try([&] { RemoveStalePartialFiles(watch->Folder()); });
 }
 
 void AttachDownloads(WebKitWebView* view, BrowserEngine* engine) {
