@@ -31,16 +31,22 @@ class SingleInstanceTest : public DesktopTest {
     Page("/two.html", "Two");
     StoreStartupPage(server.Url("/start.html"));
   }
+  // Starts the session's first browser, on a session bus of the test's own, showing "One".
+  void StartFirstOnBus() {
+    bus = std::make_unique<PrivateBus>(session);
+    ASSERT_FALSE(bus->address().empty());
+    session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+    first = Launch({server.Url("/one.html")});
+    ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
+    browser = Windows().begin()->second;
+  }
+  std::unique_ptr<PrivateBus> bus;
+  std::unique_ptr<Program> first;  // ends before its bus
+  unsigned long browser = 0;       // the leader of the first browser's windows
 };
 
 TEST_F(SingleInstanceTest, LaterLaunchesOpenNewWindowsInTheRunningBrowser) {
-  PrivateBus bus(session);
-  ASSERT_FALSE(bus.address().empty());
-  session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-
-  auto first = Launch({server.Url("/one.html")});
-  ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
-  const unsigned long browser = Windows().begin()->second;
+  ASSERT_NO_FATAL_FAILURE(StartFirstOnBus());
 
   // An address: handed over, and the launch ends at once.
   auto second = Launch({server.Url("/two.html")});
@@ -69,13 +75,7 @@ std::vector<unsigned long> PrivateWindowLeaders(const std::string& title) {
 }
 
 TEST_F(SingleInstanceTest, PrivateIsHandedToTheRunningBrowserToo) {
-  PrivateBus bus(session);
-  ASSERT_FALSE(bus.address().empty());
-  session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-
-  auto first = Launch({server.Url("/one.html")});
-  ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
-  const unsigned long browser = Windows().begin()->second;
+  ASSERT_NO_FATAL_FAILURE(StartFirstOnBus());
 
   // With an address: a private window on it in the running browser.
   auto second = Launch({"--private", server.Url("/two.html")});
@@ -104,15 +104,15 @@ TEST_F(SingleInstanceTest, PrivateIsHandedToTheRunningBrowserToo) {
 }
 
 TEST_F(SingleInstanceTest, AFirstLaunchWithPrivateOpensAPrivateMainWindow) {
-  auto first = Launch({"--private", server.Url("/one.html")});
+  auto launched = Launch({"--private", server.Url("/one.html")});
   std::vector<unsigned long> leaders;
   ASSERT_TRUE(WaitUntil(
       [&] { return !(leaders = PrivateWindowLeaders("Nimbrel - " + Named("One"))).empty(); },
       kShowTimeout))
-      << DescribeWindows() << first->Errors();
+      << DescribeWindows() << launched->Errors();
   EXPECT_EQ(leaders.size(), 1u);
   EXPECT_TRUE(Windows().empty()) << DescribeWindows();
-  EXPECT_FALSE(first->Ended());
+  EXPECT_FALSE(launched->Ended());
 }
 
 TEST_F(SingleInstanceTest, WithoutASessionBusEachLaunchRunsOnItsOwn) {
