@@ -241,9 +241,10 @@ void frmFavorites::mnuMainImport_Click() {
   }
   const std::vector<std::string> added = AddressesToAdd(Entries(), read.addresses);
   for (const std::string& address : added) AddEntry(address);
-  app_.messages().Show(added.size() == 1 ? std::string("1 favorite added.")
-                                         : std::to_string(added.size()) + " favorites added.",
-                       Buttons::OK, Icon::Information, kAppTitle);
+  std::string told = "No new favorites in \"" + *path + "\".";
+  if (added.size() == 1) told = "1 favorite added.";
+  if (added.size() > 1) told = std::to_string(added.size()) + " favorites added.";
+  app_.messages().Show(told, Buttons::OK, Icon::Information, kAppTitle);
 }
 
 void frmFavorites::mnuMainExport_Click() {

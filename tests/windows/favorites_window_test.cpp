@@ -657,7 +657,7 @@ bool IsFileChooser(GtkWindow* window) {
   return GTK_IS_FILE_CHOOSER_DIALOG(window);
 }
 
-class BookmarksFileTest : public FavoritesWindowTest {
+class BookmarksMenuTest : public FavoritesWindowTest {
  protected:
   // Opens the list's menu with a right press over the first row, as the mouse does, and
   // chooses `item` from it with the keyboard.
@@ -698,7 +698,7 @@ class BookmarksFileTest : public FavoritesWindowTest {
   bool asks_before_replacing = false;
 };
 
-TEST_F(BookmarksFileTest, TheListMenuKeepsRemoveAndOffersImportAndExport) {
+TEST_F(BookmarksMenuTest, TheListMenuKeepsRemoveAndOffersImportAndExport) {
   frmFavorites& favorites = OpenWith("a\r\n");
   Activate(favorites);
   RunPending();
@@ -721,7 +721,7 @@ TEST_F(BookmarksFileTest, TheListMenuKeepsRemoveAndOffersImportAndExport) {
   }
 }
 
-TEST_F(BookmarksFileTest, ImportAddsTheLinksNotInTheListInTheFilesOrder) {
+TEST_F(BookmarksMenuTest, ImportAddsTheLinksNotInTheListInTheFilesOrder) {
   home.Write("other-browser.html", kOtherBrowsersBookmarks);
   frmFavorites& favorites = OpenWith("first\r\nhttps://www.debian.org/\r\n");
   const auto chooser = AnswerChooser(home / "other-browser.html");
@@ -740,7 +740,7 @@ TEST_F(BookmarksFileTest, ImportAddsTheLinksNotInTheListInTheFilesOrder) {
             "https://wiki.example.org/Main_Page\r\nhttps://mail.example.net/\r\n");
 }
 
-TEST_F(BookmarksFileTest, AForeignOrDamagedFileSaysWhyAndChangesNothing) {
+TEST_F(BookmarksMenuTest, AForeignOrDamagedFileSaysWhyAndChangesNothing) {
   home.Write("notes.html", "<!DOCTYPE html><a href=\"https://a.example/\">a</a>");
   home.Write("cut.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"https://a.ex");
   const struct {
@@ -765,7 +765,7 @@ TEST_F(BookmarksFileTest, AForeignOrDamagedFileSaysWhyAndChangesNothing) {
   }
 }
 
-TEST_F(BookmarksFileTest, ExportWritesEveryFavoriteAndReadsBack) {
+TEST_F(BookmarksMenuTest, ExportWritesEveryFavoriteAndReadsBack) {
   frmFavorites& favorites = OpenWith("https://www.debian.org/\r\nhttps://a.example/?x=1&y=<2>\r\n");
   const std::string path = home / "exported.html";
   {
@@ -779,6 +779,15 @@ TEST_F(BookmarksFileTest, ExportWritesEveryFavoriteAndReadsBack) {
   const std::string html = home.Read("exported.html");
   EXPECT_EQ(html.rfind("<!DOCTYPE NETSCAPE-Bookmark-file-1>", 0), 0u);
 
+  // Read back into the list that holds them all: nothing is added twice.
+  {
+    const auto chooser = AnswerChooser(path);
+    ChooseFromTheListMenu(favorites, "Import Bookmarks…");
+  }
+  EXPECT_EQ(favorites.ListCount(), 2);
+  ASSERT_THAT(messages.shown(), ::testing::SizeIs(1));
+  EXPECT_EQ(messages.shown()[0].text, "No new favorites in \"" + path + "\".");
+
   // Read back by the window's own import into an empty list: the same favorites, in order.
   Click(favorites.Command1);  // Clear All
   ASSERT_EQ(favorites.ListCount(), 0);
@@ -790,7 +799,7 @@ TEST_F(BookmarksFileTest, ExportWritesEveryFavoriteAndReadsBack) {
               ElementsAre("https://www.debian.org/", "https://a.example/?x=1&y=<2>"));
 }
 
-TEST_F(BookmarksFileTest, ACancelledChooserChangesNothing) {
+TEST_F(BookmarksMenuTest, ACancelledChooserChangesNothing) {
   frmFavorites& favorites = OpenWith("a\r\n");
   for (const std::string item : {"Import Bookmarks…", "Export Bookmarks…"}) {
     SCOPED_TRACE(item);
@@ -802,7 +811,7 @@ TEST_F(BookmarksFileTest, ACancelledChooserChangesNothing) {
   EXPECT_FALSE(home.Exists("bookmarks.html"));
 }
 
-TEST_F(BookmarksFileTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheFileWhole) {
+TEST_F(BookmarksMenuTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheFileWhole) {
   frmFavorites& favorites = OpenWith("https://a.example/\r\n");
   // A folder where no file can be made, not even by root.
   const std::string path = "/proc/exported.html";
