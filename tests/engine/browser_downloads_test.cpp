@@ -45,16 +45,20 @@ class BrowserDownloadsTest : public BrowserOnEngineTest {
     PressCloseBox(GTK_WIDGET(window.gobj()));
     RunPending();
   }
+  // A PDF of 100,000 bytes at `path`, sent as an attachment named `name`.
+  void ServePdf(const std::string& path, const std::string& name) {
+    server.Route(path, [name](const HttpRequest&) {
+      HttpResponse response;
+      response.content_type = "application/pdf";
+      response.body = std::string(100000, 'p');
+      response.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+      return response;
+    });
+  }
 };
 
 TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
-  server.Route("/get", [](const HttpRequest&) {
-    HttpResponse response;
-    response.content_type = "application/pdf";
-    response.body = std::string(100000, 'p');
-    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"report.pdf\"");
-    return response;
-  });
+  ServePdf("/get", "report.pdf");
   Open(*main, "/get");
   EXPECT_TRUE(StatusIs(*main, "Downloaded report.pdf to " + Downloads()))
       << main->lblStatus.get_text();
@@ -62,13 +66,7 @@ TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
 }
 
 TEST_F(BrowserDownloadsTest, APrivateWindowsDownloadGoesToTheDownloadFolderToo) {
-  server.Route("/get", [](const HttpRequest&) {
-    HttpResponse response;
-    response.content_type = "application/pdf";
-    response.body = std::string(100000, 'q');
-    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"private.pdf\"");
-    return response;
-  });
+  ServePdf("/get", "private.pdf");
   ASSERT_TRUE(Shows(*main, "Start"));
   Open(*main, "/get");
   ASSERT_TRUE(StatusIs(*main, "Downloaded private.pdf to " + Downloads()))
