@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-clang
-targets=(item_reader line_reader save_read settings_store address search download_name caption)
+targets=(item_reader line_reader save_read settings_store address search download_name caption
+  bookmarks)
 
 launcher=()
 if command -v ccache >/dev/null; then

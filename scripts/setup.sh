@@ -26,6 +26,8 @@ packages=(
   lintian gnome-themes-extra
   # Spell checking lists the installed dictionaries through enchant; its test checks English.
   libenchant-2-dev hunspell-en-us
+  # The X test keyboard, through which the desktop tests answer the browser's own question boxes.
+  libxtst-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "favorites/list_files.h"
 #include "help/frmhelp.h"
 #include "platform/failure.h"
+#include "session/last_session.h"
 #include "settings/frmSettings.h"
 
 namespace nimbrel {
@@ -28,22 +29,83 @@ void Bury(std::shared_ptr<Window>& window) {
 
 }  // namespace
 
-Application::Application(Services services) : services_(std::move(services)) {}
+namespace {
+// The start-up page the restore question waits for may never come (a server that does not
+// answer): the question is asked after this long all the same.
+constexpr unsigned kOfferAnywayMs = 3000;
+}  // namespace
+
+Application::Application(Services services)
+    : services_(std::move(services)), session_(services_.session_file, [this] {
+        // Private windows leave no trace, in the session as anywhere else.
+        std::vector<std::string> addresses;
+        for (const auto& window : windows_)
+          if (!window->WebBrowser1.Private()) addresses.push_back(window->WebBrowser1.LocationURL());
+        return addresses;
+      }) {}
 
 Application::~Application() {
   refusal_pending_.disconnect();
+  offer_shown_.disconnect();
+  offer_anyway_.disconnect();
 }
 
-form1& Application::Start(const std::vector<std::string>& addresses) {
-  form1& main = addresses.empty() ? NewBrowserWindow() : NewBrowserWindow(nullptr, addresses[0]);
+form1& Application::Start(const std::vector<std::string>& addresses, bool private_windows) {
+  const std::vector<std::string> saved = session_.ReadSaved();
+  const SessionStart session = DecideSessionStart(saved, !addresses.empty() || private_windows);
+  // Until the user has answered, the saved pages stay in the file: a run killed meanwhile
+  // offers them again.
+  session_.Carry(session.ask ? saved : session.carried);
+  form1& main = addresses.empty() ? NewBrowserWindow(nullptr, std::nullopt, private_windows)
+                                  : NewBrowserWindow(nullptr, addresses[0], private_windows);
   main.show();
-  if (addresses.size() > 1) Open({addresses.begin() + 1, addresses.end()});
+  if (addresses.size() > 1) Open({addresses.begin() + 1, addresses.end()}, private_windows);
+  if (session.ask) OfferLastSession(main, session.offered);
   return main;
 }
 
-void Application::Open(const std::vector<std::string>& addresses) {
+void Application::OfferLastSession(form1& main, std::vector<std::string> offered) {
+  auto ask = [this, offered = std::move(offered)] {
+    offer_shown_.disconnect();
+    offer_anyway_.disconnect();
+    // Asked from the main loop: the start-up page's own notification is over by then.
+    Glib::signal_idle().connect_once([this, offered] {
+      if (windows_.empty()) return;  // closed meanwhile: the pages wait for the next start
+      const bool yes = messages().Show(RestoreQuestionText(offered.size()), Buttons::YesNo,
+                                       Icon::Question, kAppTitle) == IDYES;
+      session_.Carry({});
+      if (yes) RestoreLastSession(offered);
+    });
+  };
+  offer_shown_ = main.WebBrowser1.NavigateComplete2.connect(ask);
+  offer_anyway_ = Glib::signal_timeout().connect(
+      [ask] {
+        ask();
+        return false;
+      },
+      kOfferAnywayMs);
+}
+
+void Application::RestoreLastSession(const std::vector<std::string>& offered) {
+  auto address = offered.begin();
+  if (address == offered.end()) return;
+  // The first page takes the main window, unless that one closed or is private.
+  form1* main = MainWindow();
+  if (main != nullptr && !main->WebBrowser1.Private()) {
+    main->OpenAddress(*address);
+    ++address;
+  }
+  for (; address != offered.end(); ++address)
+    if (OpenBrowserWindow(*address) == nullptr) return;
+}
+
+void Application::SessionChanged() {
+  session_.Changed();
+}
+
+void Application::Open(const std::vector<std::string>& addresses, bool private_windows) {
   if (addresses.empty()) {
-    OpenBrowserWindow();
+    OpenBrowserWindow(std::nullopt, private_windows);
     return;
   }
   // A thousand addresses on a command line would open a thousand windows.
@@ -54,28 +116,36 @@ void Application::Open(const std::vector<std::string>& addresses) {
   // A window that could not be made (most often for want of processes) is not tried again for
   // every address left.
   for (const std::string& address : addresses)
-    if (OpenBrowserWindow(address) == nullptr) return;
+    if (OpenBrowserWindow(address, private_windows) == nullptr) return;
 }
 
-form1* Application::OpenBrowserWindow(const std::optional<std::string>& address) {
+form1* Application::OpenBrowserWindow(const std::optional<std::string>& address,
+                                      bool private_window) {
   form1* window = nullptr;
-  if (!Try([&] { window = &NewBrowserWindow(nullptr, address); })) return nullptr;
+  if (!Try([&] { window = &NewBrowserWindow(nullptr, address, private_window); })) return nullptr;
   Try([&] { window->show(); });
   Try([&] { window->present(); });
   return window;
 }
 
 form1& Application::NewBrowserWindow(BrowserEngine* related,
-                                     const std::optional<std::string>& address) {
+                                     const std::optional<std::string>& address,
+                                     bool private_window) {
   // WebKit ends the whole application, every window lost, when it cannot start a web process.
   if (windows_.size() >= kMostBrowserWindows ||
       (services_.task_limits && !RoomForAnotherWindow(services_.task_limits()))) {
     TellTooManyWindows(related != nullptr);
     throw Failure(kTooManyWindowsText);
   }
-  auto window = std::make_shared<form1>(*this, services_.engines(related));
+  // A page's window comes from its engine, which keeps the page's own website data.
+  const bool private_engine = related != nullptr ? related->Private() : private_window;
+  if (private_engine && !services_.private_engines)
+    throw Failure("Private windows cannot be opened here.");
+  auto window = std::make_shared<form1>(
+      *this, private_engine ? services_.private_engines(related) : services_.engines(related));
   windows_.push_back(window);
   window->Form_Load(address);
+  SessionChanged();
   return *window;
 }
 
@@ -103,6 +173,11 @@ void Application::UnloadBrowserWindow(form1& window) {
   page_refusal_told_ = false;  // there may be room again
   doomed->Form_Unload();
   Bury(doomed);
+  // The last window closed is a normal end: nothing is left to restore.
+  if (windows_.empty())
+    session_.End();
+  else
+    SessionChanged();
   // The Downloads window acts through the browser windows' engines: it goes with the last.
   if (windows_.empty()) Bury(downloads_window_);
   CheckEnd();
@@ -226,7 +301,12 @@ void Application::UnloadDownloadsWindow() {
 }
 
 void Application::CancelDownload(int id) {
-  if (!windows_.empty()) windows_.front()->WebBrowser1.CancelDownload(id);
+  // The engines share the session's downloads, but private windows keep theirs in a web context
+  // of their own: one engine of each kind is asked.
+  bool asked[2] = {false, false};
+  for (const auto& window : windows_)
+    if (!std::exchange(asked[window->WebBrowser1.Private() ? 1 : 0], true))
+      window->WebBrowser1.CancelDownload(id);
 }
 
 bool Application::Ended() const {

@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/processes.h"
 #include "platform/settings_store.h"
+#include "session/session_keeper.h"
 
 namespace nimbrel {
 
@@ -58,6 +59,12 @@ struct Services {
   Desktop& desktop;
   // The limits on new processes and their use now, read before each browser window opens.
   std::function<std::vector<TaskLimit>()> task_limits = CurrentTaskLimits;
+  // The engines of private windows: website data in memory only, shared by the private windows
+  // and gone with the last of them. Empty: no private window can be made.
+  EngineFactory private_engines = nullptr;
+  // Where the addresses of the open browser windows are kept for the next start; empty: they
+  // are not kept.
+  std::string session_file = {};
 };
 
 class Application {
@@ -69,23 +76,32 @@ class Application {
 
   // Makes the main window, which runs its start-up sequence, and shows it. Addresses handed
   // to the browser at its start: the main window opens the first instead of the start-up page,
-  // and the further ones open as Open opens them.
-  form1& Start(const std::vector<std::string>& addresses = {});
+  // and the further ones open as Open opens them. `private_windows`: the main window and those
+  // further ones are private. A plain start (no address, not private) then offers the pages the
+  // last run left open, once the main window has shown its start-up page; any other start
+  // keeps them for the next plain one.
+  form1& Start(const std::vector<std::string>& addresses = {}, bool private_windows = false);
   // Addresses handed over by a later launch of the browser: each opens in a new browser window,
   // after a Yes to "Open N windows?" when there are more than kWindowsOpenedWithoutAsking; with
   // none, one new window opens as New Window makes it. Once a window cannot be made, the rest
-  // are not tried.
-  void Open(const std::vector<std::string>& addresses);
+  // are not tried. `private_windows`: the windows are private ones.
+  void Open(const std::vector<std::string>& addresses, bool private_windows = false);
   // New Window's steps, each tried in turn: makes a browser window (on `address` instead of the
-  // start-up page, if given), shows it and brings it forward. Null when it could not be made.
-  form1* OpenBrowserWindow(const std::optional<std::string>& address = std::nullopt);
+  // start-up page, if given; private if asked), shows it and brings it forward. Null when it
+  // could not be made.
+  form1* OpenBrowserWindow(const std::optional<std::string>& address = std::nullopt,
+                           bool private_window = false);
 
   // A new browser window, loaded (its start-up sequence has run) and still hidden. `related`
-  // is the engine of the page that asked for it, if any; `address`, one handed to the browser,
-  // opens instead of the start-up page. With too few processes left to start its engine's, the
-  // window is refused: Failure is thrown, and kTooManyWindowsText shown once the caller is done.
+  // is the engine of the page that asked for it, if any (a private page's window is private);
+  // `address`, one handed to the browser, opens instead of the start-up page. With too few
+  // processes left to start its engine's, the window is refused: Failure is thrown, and
+  // kTooManyWindowsText shown once the caller is done.
   form1& NewBrowserWindow(BrowserEngine* related = nullptr,
-                          const std::optional<std::string>& address = std::nullopt);
+                          const std::optional<std::string>& address = std::nullopt,
+                          bool private_window = false);
+  // A browser window that is not private shows another page: the last session's file follows.
+  void SessionChanged();
   // Runs the window's close steps and unloads it.
   void UnloadBrowserWindow(form1& window);
   // The loaded browser windows, first made first.
@@ -138,7 +154,8 @@ class Application {
   void UnloadDownloadsWindow();
 
   // Cancels the session's download `id` through the engine of a loaded browser window (the
-  // engines share the session's downloads); nothing when no browser window is loaded.
+  // engines share the session's downloads), and of a private one (the private windows share
+  // theirs); nothing when no browser window is loaded.
   void CancelDownload(int id);
 
   // While the returned token lives the application does not end, even with no window loaded:
@@ -165,6 +182,9 @@ class Application {
 
  private:
   void CheckEnd();
+  // Asks whether to open `offered` again, once `main` has shown its start-up page.
+  void OfferLastSession(form1& main, std::vector<std::string> offered);
+  void RestoreLastSession(const std::vector<std::string>& offered);
   // Shows kTooManyWindowsText from the main loop, once for the windows refused meanwhile; for
   // a page's pop-ups, once until a browser window closes.
   void TellTooManyWindows(bool page_asked);
@@ -182,6 +202,9 @@ class Application {
   sigc::signal<void()> ended_;
   bool ended_raised_ = false;
   int end_holds_ = 0;
+  SessionKeeper session_;
+  sigc::connection offer_shown_;    // the main window's start-up page shown: ask
+  sigc::connection offer_anyway_;   // a start-up page that never comes: ask all the same
 };
 
 }  // namespace nimbrel

@@ -7,7 +7,7 @@
 namespace nimbrel {
 
 const char kHelpText[] =
-    "Usage: nimbrel [ADDRESS-OR-FILE...]\n"
+    "Usage: nimbrel [--private] [ADDRESS-OR-FILE...]\n"
     "A small web browser.\n"
     "\n"
     "The first address opens in the main window instead of the start-up page, every further\n"
@@ -16,6 +16,8 @@ const char kHelpText[] =
     "running browser opens them, each in a new window. More than 20 new windows at once are\n"
     "asked for first.\n"
     "\n"
+    "      --private  open the addresses (or, with none, one window) in private windows,\n"
+    "                 which keep no cookies, cache or history once the last one closes\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "      --         what follows is an address or a file, even if it begins with '-'\n";
@@ -58,10 +60,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
     if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-      return CommandLine{CommandLine::Action::kHelp, {}, {}};
+      return CommandLine{CommandLine::Action::kHelp, {}, false, {}};
     } else if (!options_ended && argument == "--version") {
       line.action = CommandLine::Action::kVersion;
       line.error.clear();
+    } else if (!options_ended && argument == "--private") {
+      line.private_windows = true;
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (line.action == CommandLine::Action::kRun) {
         line.action = CommandLine::Action::kRefuse;

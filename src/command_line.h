@@ -1,4 +1,5 @@
-// What the browser is asked to do on its command line: `nimbrel [ADDRESS-OR-FILE...]`.
+// What the browser is asked to do on its command line:
+// `nimbrel [--private] [ADDRESS-OR-FILE...]`.
 // Pure: no GTK.
 #pragma once
 
@@ -16,6 +17,8 @@ struct CommandLine {
   };
   Action action = Action::kRun;
   std::vector<std::string> addresses;
+  // --private: the addresses (or, with none, one window) open in private windows.
+  bool private_windows = false;
   std::string error;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "session/last_session.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ using nimbrel::CommandLine;
 // The running browser's action that a later launch activates with its addresses: an array of
 // byte strings, since an address typed on the command line need not be UTF-8.
 const char kOpenAction[] = "open-addresses";
+// The same for --private: the addresses (none: one window) open in private windows.
+const char kOpenPrivateAction[] = "open-private";
 
 Glib::VariantBase AddressesVariant(const std::vector<std::string>& addresses) {
   std::vector<const gchar*> strings;
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
   auto gtk = Gtk::Application::create(kApplicationId, Gio::APPLICATION_HANDLES_OPEN);
   auto open_action = Gio::SimpleAction::create(kOpenAction, Glib::VariantType("aay"));
   gtk->add_action(open_action);
+  auto open_private_action = Gio::SimpleAction::create(kOpenPrivateAction, Glib::VariantType("aay"));
+  gtk->add_action(open_private_action);
   gtk->signal_handle_local_options().connect(
       [&](const Glib::RefPtr<Glib::VariantDict>&) {
         try {
@@ -81,7 +86,9 @@ int main(int argc, char** argv) {
         }
         if (!gtk->is_remote()) return -1;
         // Handed over; the main loop's end sends the request before this process ends.
-        if (line.addresses.empty())
+        if (line.private_windows)
+          gtk->activate_action(kOpenPrivateAction, AddressesVariant(line.addresses));
+        else if (line.addresses.empty())
           gtk->activate();
         else
           gtk->activate_action(kOpenAction, AddressesVariant(line.addresses));
@@ -94,28 +101,38 @@ int main(int argc, char** argv) {
   SettingsStore store(Glib::get_user_config_dir());
   std::unique_ptr<Application> app;
   // What this launch was handed, or what a later one hands over.
-  auto open = [&](const std::vector<std::string>& addresses) {
+  auto open = [&](const std::vector<std::string>& addresses, bool private_windows) {
     if (!app) {
       InstallErrorReport(messages, [] { std::exit(EXIT_FAILURE); });
       const std::string data = Glib::get_user_data_dir() + "/nimbrel";
       const std::string cache = Glib::get_user_cache_dir() + "/nimbrel";
-      app = std::make_unique<Application>(Services{MakeWebKitEngineFactory({data, cache}, messages),
-                                                   messages, store, ProcessFolders(), desktop});
+      Services services{MakeWebKitEngineFactory({data, cache}, messages), messages, store,
+                        ProcessFolders(), desktop};
+      services.private_engines = MakePrivateWebKitEngineFactory({}, messages);
+      services.session_file = data + "/" + kSessionFile;
+      app = std::make_unique<Application>(std::move(services));
       gtk->hold();
       app->signal_ended().connect([&] { gtk->release(); });
-      app->Start(addresses);
+      app->Start(addresses, private_windows);
     } else if (!app->Ended()) {
-      app->Open(addresses);
+      app->Open(addresses, private_windows);
     }
   };
-  gtk->signal_activate().connect([&] { open(app ? std::vector<std::string>{} : line.addresses); });
+  gtk->signal_activate().connect([&] {
+    if (app)
+      open({}, false);
+    else
+      open(line.addresses, line.private_windows);
+  });
   open_action->signal_activate().connect(
-      [&](const Glib::VariantBase& parameter) { open(AddressesOf(parameter)); });
+      [&](const Glib::VariantBase& parameter) { open(AddressesOf(parameter), false); });
+  open_private_action->signal_activate().connect(
+      [&](const Glib::VariantBase& parameter) { open(AddressesOf(parameter), true); });
   gtk->signal_open().connect(
       [&](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
         std::vector<std::string> addresses;
         for (const auto& file : files) addresses.push_back(file->get_uri());
-        open(addresses);
+        open(addresses, false);
       });
   // The arguments were read above: the toolkit gets none of them.
   return gtk->run(1, argv);

@@ -15,4 +15,8 @@ std::string CaptionTitle(const std::string& title) {
   return std::string(visible.data(), cut) + "…";
 }
 
+std::string WindowCaption(const std::string& title, bool private_window) {
+  return kCaptionPrefix + CaptionTitle(title) + (private_window ? kPrivateCaptionSuffix : "");
+}
+
 }  // namespace nimbrel

@@ -7,6 +7,8 @@ namespace nimbrel {
 
 // The caption's prefix before the page's title.
 inline const std::string kCaptionPrefix = "Nimbrel - ";
+// What the caption of a private window ends with.
+inline const std::string kPrivateCaptionSuffix = " (Private)";
 // How many characters of a title the caption shows before it cuts it with "…".
 constexpr std::size_t kCaptionTitleLimit = 200;
 
@@ -14,5 +16,9 @@ constexpr std::size_t kCaptionTitleLimit = 200;
 // bidirectional controls and the other invisible ones a page could use to disguise a name), cut
 // after kCaptionTitleLimit characters with "…" when it is longer.
 std::string CaptionTitle(const std::string& title);
+
+// The whole caption of a browser window showing a page titled `title`: kCaptionPrefix, the
+// CaptionTitle, and for a private window kPrivateCaptionSuffix.
+std::string WindowCaption(const std::string& title, bool private_window);
 
 }  // namespace nimbrel

@@ -4,6 +4,7 @@
 #include <gdkmm/cursor.h>
 
 #include "app.h"
+#include "browser/caption.h"
 #include "browser/layout.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
@@ -91,7 +92,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
       app_(app),
       engine_(std::move(engine)) {
   InstallStyles();
-  set_title("Nimbrel");
+  set_title(WebBrowser1.Private() ? "Nimbrel" + kPrivateCaptionSuffix : "Nimbrel");
   SetAppIcon(*this);
   set_default_size(Px(kRestored.width), Px(kRestored.height));
   move(Px(kRestored.left), Px(kRestored.top));

@@ -1,5 +1,7 @@
 // How a browser window follows the file downloads its pages start, the way from its status label
 // to the Downloads window, and the question before the last window closes on running ones.
+#include <algorithm>
+
 #include "app.h"
 #include "browser/engine/rules/download_list.h"
 #include "browser/form1.h"
@@ -30,9 +32,19 @@ void form1::lblStatus_Click() {
 }
 
 bool form1::MayCloseWithDownloads() {
-  if (app_.BrowserWindows().size() > 1 || WebBrowser1.DownloadsRunning() == 0) return true;
-  if (app_.messages().Show("A download is still running. Quit anyway?", Buttons::YesNo,
-                           Icon::Question, kAppTitle) != IDYES)
+  // Downloads end with the web context they run in: the shared one with the last window, the
+  // private windows' one with the last private window.
+  const auto windows = app_.BrowserWindows();
+  const bool last = windows.size() <= 1;
+  const bool last_private =
+      WebBrowser1.Private() && std::none_of(windows.begin(), windows.end(), [this](form1* other) {
+        return other != this && other->WebBrowser1.Private();
+      });
+  if ((!last && !last_private) || WebBrowser1.DownloadsRunning() == 0) return true;
+  const std::string question =
+      last ? "A download is still running. Quit anyway?"
+           : "A download of the private windows is still running. Close anyway?";
+  if (app_.messages().Show(question, Buttons::YesNo, Icon::Question, kAppTitle) != IDYES)
     return false;
   WebBrowser1.CancelDownloads();
   return true;

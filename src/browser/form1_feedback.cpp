@@ -1,4 +1,5 @@
 // How a browser window follows its engine's page loads.
+#include "app.h"
 #include "browser/caption.h"
 #include "browser/form1.h"
 #include "browser/layout.h"
@@ -31,6 +32,7 @@ void form1::WebBrowser1_NavigateComplete2() {
   ProgressBar1.Hide();
   FitBrowserAreaHeight();
   SetDefaultCommand(DefaultCommand::Go);
+  if (!WebBrowser1.Private()) app_.SessionChanged();
 }
 
 // A title that comes late or changes later: the caption only.
@@ -39,7 +41,7 @@ void form1::WebBrowser1_TitleChange() {
 }
 
 void form1::ShowTitle() {
-  set_title(kCaptionPrefix + CaptionTitle(WebBrowser1.LocationName()));
+  set_title(WindowCaption(WebBrowser1.LocationName(), WebBrowser1.Private()));
 }
 
 void form1::FitBrowserAreaHeight() {

@@ -136,6 +136,7 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_r, kCtrl, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_F5, 0, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
+      {GDK_KEY_n, kCtrl | kShift, [](form1& w) { w.app_.OpenBrowserWindow(std::nullopt, true); }},
       {GDK_KEY_y, kCtrl | kShift, [](form1& w) { w.app_.ShowDownloads(); }},
       {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
       {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },

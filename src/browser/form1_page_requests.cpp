@@ -38,7 +38,8 @@ void form1::WebBrowser1_PermissionRequest(const std::string& Site, Permission Wh
 
 // The user asked for it, so the pop-up switch does not apply; this window keeps its page.
 void form1::WebBrowser1_NewWindowForLink(const std::string& Address) {
-  form1* window = OpenNewWindow();
+  // A link of a private page opens in a private window.
+  form1* window = app_.OpenBrowserWindow(std::nullopt, WebBrowser1.Private());
   if (window == nullptr) return;
   Try([&] { window->WebBrowser1.Navigate(Address); });
 }

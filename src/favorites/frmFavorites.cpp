@@ -1,15 +1,19 @@
 #include "favorites/frmFavorites.h"
 
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/filechooserdialog.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "app.h"
+#include "favorites/bookmarks_file.h"
 #include "favorites/list_files.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/window_setup.h"
@@ -61,10 +65,16 @@ frmFavorites::frmFavorites(Application& app) : app_(app) {
   }
 
   mnuMain.append(mnuMainRemove);
+  mnuMain.append(mnuMainImport);
+  mnuMain.append(mnuMainExport);
   mnuMain.attach_to_widget(lstFavorites);
   mnuMain.show_all();
 
   mnuMainRemove.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainRemove_Click));
+  mnuMainImport.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainImport_Click));
+  mnuMainExport.signal_activate().connect(sigc::mem_fun(*this, &frmFavorites::mnuMainExport_Click));
+  lstFavorites.signal_popup_menu().connect(
+      sigc::mem_fun(*this, &frmFavorites::lstFavorites_PopupMenu));
   // Ahead of the list's own handling, so that a right press leaves the selection alone.
   lstFavorites.signal_button_press_event().connect(
       sigc::mem_fun(*this, &frmFavorites::lstFavorites_MouseDown), false);
@@ -173,6 +183,78 @@ void frmFavorites::cmdRemove_Click() {
 }
 void frmFavorites::mnuMainRemove_Click() {
   RemoveSelected();
+}
+
+bool frmFavorites::lstFavorites_PopupMenu() {
+  mnuMain.popup_at_widget(&lstFavorites, Gdk::GRAVITY_NORTH_WEST, Gdk::GRAVITY_NORTH_WEST,
+                          nullptr);
+  return true;
+}
+
+std::optional<std::string> frmFavorites::ChooseBookmarksFile(bool for_export) {
+  Gtk::FileChooserDialog dialog(*this, for_export ? "Export Bookmarks" : "Import Bookmarks",
+                                for_export ? Gtk::FILE_CHOOSER_ACTION_SAVE
+                                           : Gtk::FILE_CHOOSER_ACTION_OPEN);
+  dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button(for_export ? "_Export" : "_Import", Gtk::RESPONSE_ACCEPT);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  auto pages = Gtk::FileFilter::create();
+  pages->set_name("Bookmarks files (HTML)");
+  pages->add_mime_type("text/html");
+  pages->add_pattern("*.html");
+  pages->add_pattern("*.htm");
+  dialog.add_filter(pages);
+  auto everything = Gtk::FileFilter::create();
+  everything->set_name("All files");
+  everything->add_pattern("*");
+  dialog.add_filter(everything);
+  dialog.set_current_folder(Glib::get_home_dir());
+  if (for_export) {
+    // Another file of that name is replaced only after the chooser has asked.
+    dialog.set_do_overwrite_confirmation(true);
+    dialog.set_current_name("bookmarks.html");
+  }
+  if (dialog.run() != Gtk::RESPONSE_ACCEPT) return std::nullopt;
+  const std::string path = dialog.get_filename();
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+void frmFavorites::TellBookmarksFailure(const std::string& text) {
+  app_.messages().Show(text, Buttons::OK, Icon::Error, kAppTitle);
+}
+
+void frmFavorites::mnuMainImport_Click() {
+  const auto path = ChooseBookmarksFile(false);
+  if (!path) return;
+  std::string bytes;
+  const FileRead file = ReadRegularFile(*path, kBookmarksFileCap, bytes);
+  const std::string cannot = "Cannot import bookmarks from \"" + *path + "\": ";
+  if (!file.ok()) {
+    TellBookmarksFailure(cannot + file.reason + ". The favorites are unchanged.");
+    return;
+  }
+  const BookmarksRead read = ReadBookmarksHtml(bytes);
+  if (!read.ok()) {
+    TellBookmarksFailure(cannot + "it is " + read.reason + ". The favorites are unchanged.");
+    return;
+  }
+  const std::vector<std::string> added = AddressesToAdd(Entries(), read.addresses);
+  for (const std::string& address : added) AddEntry(address);
+  std::string told = "No new favorites in \"" + *path + "\".";
+  if (added.size() == 1) told = "1 favorite added.";
+  if (added.size() > 1) told = std::to_string(added.size()) + " favorites added.";
+  app_.messages().Show(told, Buttons::OK, Icon::Information, kAppTitle);
+}
+
+void frmFavorites::mnuMainExport_Click() {
+  const auto path = ChooseBookmarksFile(true);
+  if (!path) return;
+  try {
+    ReplaceFile(*path, BookmarksHtml(Entries()));
+  } catch (const Failure& failure) {
+    TellBookmarksFailure(failure.what());
+  }
 }
 
 void frmFavorites::Command1_Click() {

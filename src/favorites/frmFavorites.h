@@ -13,6 +13,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   void cmdAddSite_Click();
   void cmdRemove_Click();
   void mnuMainRemove_Click();
+  // Adds the links of a bookmarks file the user chooses that the list does not hold yet.
+  void mnuMainImport_Click();
+  // Writes every entry as a link of a bookmarks file the user names.
+  void mnuMainExport_Click();
   void Command1_Click();
   void Command2_Click();
   void lstFavorites_DblClick();
@@ -67,6 +72,8 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   Timer Timer1{500};
   Gtk::Menu mnuMain;
   Gtk::MenuItem mnuMainRemove{"Remove"};
+  Gtk::MenuItem mnuMainImport{"Import Bookmarks…"};
+  Gtk::MenuItem mnuMainExport{"Export Bookmarks…"};
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
@@ -87,6 +94,12 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   };
 
   void AddEntry(const std::string& bytes);
+  // Shows the list's menu under the list: the Menu key, Shift+F10.
+  bool lstFavorites_PopupMenu();
+  // Asks for a bookmarks file to read, or to write (the chooser confirms replacing one).
+  std::optional<std::string> ChooseBookmarksFile(bool for_export);
+  // The bookmarks file at `path` could not be read or written: tells why.
+  void TellBookmarksFailure(const std::string& text);
   void RemoveSelected();
   std::string FilePath(const std::string& folder) const;
 

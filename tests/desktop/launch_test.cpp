@@ -53,7 +53,7 @@ TEST_F(LaunchTest, OptionsPrintAndEndWithoutADisplay) {
     std::string errors_part;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: nimbrel [ADDRESS-OR-FILE...]\n", ""},
+      {{"--help"}, 0, "Usage: nimbrel [--private] [ADDRESS-OR-FILE...]\n", ""},
       {{"-h", "example.com"}, 0, "Usage: nimbrel", ""},
       {{"--version"}, 0, std::string("nimbrel ") + NIMBREL_VERSION + "\n", ""},
       {{"--bogus"}, 2, "", "nimbrel: unknown option '--bogus'\n"},

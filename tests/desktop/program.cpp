@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <fstream>
@@ -142,6 +144,9 @@ std::vector<ShownWindow> ShownWindows() {
   const Atom leader = XInternAtom(d, "WM_CLIENT_LEADER", False);
   const Atom wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+  const std::string dialog_type =
+      std::to_string(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False));
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -151,11 +156,42 @@ std::vector<ShownWindow> ShownWindows() {
     if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable)
       continue;
     const std::string leader_id = Property(d, children[i], leader, XA_WINDOW);
-    shown.push_back(
-        {Property(d, children[i], wm_name, utf8), leader_id.empty() ? 0 : std::stoul(leader_id)});
+    shown.push_back({Property(d, children[i], wm_name, utf8),
+                     leader_id.empty() ? 0 : std::stoul(leader_id), children[i],
+                     Property(d, children[i], type, XA_ATOM) == dialog_type});
   }
   if (children) XFree(children);
   return shown;
+}
+
+void SendKey(unsigned long window, unsigned long keysym, bool alt) {
+  Display* const d = HeldDisplay();
+  if (d == nullptr) return;
+  // The window takes the keyboard's focus, as a click on it would give it, and the keys come
+  // from the X server's own test keyboard: real key events, not ones a program sent.
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  const KeyCode alt_key = XKeysymToKeycode(d, XK_Alt_L);
+  const KeyCode key = XKeysymToKeycode(d, keysym);
+  if (alt) XTestFakeKeyEvent(d, alt_key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  if (alt) XTestFakeKeyEvent(d, alt_key, False, CurrentTime);
+  XFlush(d);
+}
+
+void SendClose(unsigned long window) {
+  Display* const d = HeldDisplay();
+  if (d == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = d;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XFlush(d);
 }
 
 }  // namespace nimbrel::test

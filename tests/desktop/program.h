@@ -62,8 +62,16 @@ struct ShownWindow {
   std::string title;
   // The client leader: every window of one toolkit process has the same one.
   unsigned long leader = 0;
+  unsigned long id = 0;  // the X window
+  bool dialog = false;   // a dialog, as the window tells the window manager
 };
 std::vector<ShownWindow> ShownWindows();
+
+// Gives the X window `window` the keyboard's focus and types `keysym` (Alt held if `alt`) on the
+// X server's test keyboard.
+void SendKey(unsigned long window, unsigned long keysym, bool alt);
+// Asks the X window `window` to close, as a window manager's close box does.
+void SendClose(unsigned long window);
 
 // Connects the tests to the X display of $DISPLAY, once, and holds the connection to the end:
 // an X server started without -noreset (as xvfb-run starts it) resets whenever its last client

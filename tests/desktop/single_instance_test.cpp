@@ -31,16 +31,22 @@ class SingleInstanceTest : public DesktopTest {
     Page("/two.html", "Two");
     StoreStartupPage(server.Url("/start.html"));
   }
+  // Starts the session's first browser, on a session bus of the test's own, showing "One".
+  void StartFirstOnBus() {
+    bus = std::make_unique<PrivateBus>(session);
+    ASSERT_FALSE(bus->address().empty());
+    session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+    first = Launch({server.Url("/one.html")});
+    ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
+    browser = Windows().begin()->second;
+  }
+  std::unique_ptr<PrivateBus> bus;
+  std::unique_ptr<Program> first;  // ends before its bus
+  unsigned long browser = 0;       // the leader of the first browser's windows
 };
 
 TEST_F(SingleInstanceTest, LaterLaunchesOpenNewWindowsInTheRunningBrowser) {
-  PrivateBus bus(session);
-  ASSERT_FALSE(bus.address().empty());
-  session.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-
-  auto first = Launch({server.Url("/one.html")});
-  ASSERT_TRUE(WaitForWindows({"One"})) << DescribeWindows() << first->Errors();
-  const unsigned long browser = Windows().begin()->second;
+  ASSERT_NO_FATAL_FAILURE(StartFirstOnBus());
 
   // An address: handed over, and the launch ends at once.
   auto second = Launch({server.Url("/two.html")});
@@ -58,6 +64,55 @@ TEST_F(SingleInstanceTest, LaterLaunchesOpenNewWindowsInTheRunningBrowser) {
   // Every window is the first browser's.
   for (const auto& [title, leader] : Windows()) EXPECT_EQ(leader, browser) << title;
   EXPECT_FALSE(first->Ended());
+}
+
+// The browser processes that show a private window with the page `name`.
+std::vector<unsigned long> PrivateWindowLeaders(const std::string& title) {
+  std::vector<unsigned long> leaders;
+  for (const ShownWindow& window : ShownWindows())
+    if (window.title == title + " (Private)") leaders.push_back(window.leader);
+  return leaders;
+}
+
+TEST_F(SingleInstanceTest, PrivateIsHandedToTheRunningBrowserToo) {
+  ASSERT_NO_FATAL_FAILURE(StartFirstOnBus());
+
+  // With an address: a private window on it in the running browser.
+  auto second = Launch({"--private", server.Url("/two.html")});
+  ASSERT_TRUE(second->WaitForExit(10s));
+  EXPECT_EQ(second->ExitCode(), 0) << second->Errors();
+  std::vector<unsigned long> leaders;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !(leaders = PrivateWindowLeaders("Nimbrel - " + Named("Two"))).empty(); },
+      kShowTimeout))
+      << DescribeWindows() << first->Errors();
+  EXPECT_EQ(leaders, std::vector<unsigned long>{browser});
+
+  // With none: a private window on the start-up page.
+  auto third = Launch({"--private"});
+  ASSERT_TRUE(third->WaitForExit(10s));
+  EXPECT_EQ(third->ExitCode(), 0) << third->Errors();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return !(leaders = PrivateWindowLeaders("Nimbrel - " + Named("Start Page"))).empty();
+      },
+      kShowTimeout))
+      << DescribeWindows() << first->Errors();
+  EXPECT_EQ(leaders, std::vector<unsigned long>{browser});
+  // The window that is not private stays as it was.
+  EXPECT_TRUE(WaitForWindows({"One"})) << DescribeWindows();
+}
+
+TEST_F(SingleInstanceTest, AFirstLaunchWithPrivateOpensAPrivateMainWindow) {
+  auto launched = Launch({"--private", server.Url("/one.html")});
+  std::vector<unsigned long> leaders;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !(leaders = PrivateWindowLeaders("Nimbrel - " + Named("One"))).empty(); },
+      kShowTimeout))
+      << DescribeWindows() << launched->Errors();
+  EXPECT_EQ(leaders.size(), 1u);
+  EXPECT_TRUE(Windows().empty()) << DescribeWindows();
+  EXPECT_FALSE(launched->Ended());
 }
 
 TEST_F(SingleInstanceTest, WithoutASessionBusEachLaunchRunsOnItsOwn) {

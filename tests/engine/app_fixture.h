@@ -65,9 +65,11 @@ class BrowserOnEngineTest : public ::testing::Test {
   // Starts the application with the served page at `path` as its start-up page.
   void Start(const std::string& path) {
     store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
-    app = std::make_unique<Application>(
-        Services{MakeWebKitEngineFactory({home / "data", home / "cache", downloads_}, messages),
-                 messages, store, Folders{home / "app", [this] { return home.path(); }}, programs});
+    Services services{MakeWebKitEngineFactory({home / "data", home / "cache", downloads_}, messages),
+                      messages, store, Folders{home / "app", [this] { return home.path(); }},
+                      programs};
+    services.private_engines = MakePrivateWebKitEngineFactory({"", "", downloads_}, messages);
+    app = std::make_unique<Application>(std::move(services));
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start();
   }

@@ -45,20 +45,44 @@ class BrowserDownloadsTest : public BrowserOnEngineTest {
     PressCloseBox(GTK_WIDGET(window.gobj()));
     RunPending();
   }
+  // A PDF of 100,000 bytes at `path`, sent as an attachment named `name`.
+  void ServePdf(const std::string& path, const std::string& name) {
+    server.Route(path, [name](const HttpRequest&) {
+      HttpResponse response;
+      response.content_type = "application/pdf";
+      response.body = std::string(100000, 'p');
+      response.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+      return response;
+    });
+  }
 };
 
 TEST_F(BrowserDownloadsTest, TheWindowSaysWhereTheFileWent) {
-  server.Route("/get", [](const HttpRequest&) {
-    HttpResponse response;
-    response.content_type = "application/pdf";
-    response.body = std::string(100000, 'p');
-    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"report.pdf\"");
-    return response;
-  });
+  ServePdf("/get", "report.pdf");
   Open(*main, "/get");
   EXPECT_TRUE(StatusIs(*main, "Downloaded report.pdf to " + Downloads()))
       << main->lblStatus.get_text();
   EXPECT_EQ(FileNames(Downloads()), std::set<std::string>{"report.pdf"});
+}
+
+TEST_F(BrowserDownloadsTest, APrivateWindowsDownloadGoesToTheDownloadFolderToo) {
+  ServePdf("/get", "private.pdf");
+  ASSERT_TRUE(Shows(*main, "Start"));
+  Open(*main, "/get");
+  ASSERT_TRUE(StatusIs(*main, "Downloaded private.pdf to " + Downloads()))
+      << main->lblStatus.get_text();
+  PressKey(GTK_WIDGET(main->gobj()), GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+  form1& secret = *app->BrowserWindows().back();
+  ASSERT_TRUE(secret.WebBrowser1.Private());
+  Open(secret, "/get");
+  EXPECT_TRUE(StatusIs(secret, "Downloaded private (1).pdf to " + Downloads()))
+      << secret.lblStatus.get_text();
+  EXPECT_EQ(FileNames(Downloads()), (std::set<std::string>{"private.pdf", "private (1).pdf"}));
+  // The session's list has both, each under an id of its own though their contexts differ.
+  const auto& items = app->downloads().items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_NE(items[0].id, items[1].id);
 }
 
 TEST_F(BrowserDownloadsTest, ClosingTheLastWindowAsksAndNoKeepsTheDownload) {

@@ -33,12 +33,13 @@ class BrowserTest : public ::testing::Test {
 
   // Makes the application; call after arranging the store and the files. `addresses` are those
   // handed to the browser on its command line.
-  Application& Start(const std::vector<std::string>& addresses = {}) {
+  Application& Start(const std::vector<std::string>& addresses = {},
+                     bool private_windows = false) {
     app = std::make_unique<Application>(Services{
         engines.factory(), messages, store, Folders{home / "app", [this] { return home / "work"; }},
-        desktop, [this] { return task_limits(); }});
+        desktop, [this] { return task_limits(); }, engines.private_factory(), session_file});
     app->signal_ended().connect([this] { ended = true; });
-    main = &app->Start(addresses);
+    main = &app->Start(addresses, private_windows);
     RunPending();
     return *app;
   }
@@ -81,6 +82,8 @@ class BrowserTest : public ::testing::Test {
   // The limits on new processes as the application reads them: this machine's, unless a test
   // puts others in.
   std::function<std::vector<TaskLimit>()> task_limits = CurrentTaskLimits;
+  // Where the application keeps the last session; empty (unless a test sets it): nowhere.
+  std::string session_file;
   std::unique_ptr<Application> app;
   form1* main = nullptr;
   bool ended = false;

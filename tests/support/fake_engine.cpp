@@ -120,13 +120,23 @@ std::vector<std::string> FakeEngine::Navigations() const {
   return result;
 }
 
-EngineFactory FakeEngines::factory() {
-  return [this](BrowserEngine* related) {
-    auto engine = std::make_unique<FakeEngine>(related);
-    if (related != nullptr && popups_say_ready) engine->SayReadyLater();
-    made.push_back(engine.get());
+namespace {
+EngineFactory FactoryOf(FakeEngines& engines, bool private_engines) {
+  return [&engines, private_engines](BrowserEngine* related) {
+    auto engine = std::make_unique<FakeEngine>(related, private_engines);
+    if (related != nullptr && engines.popups_say_ready) engine->SayReadyLater();
+    engines.made.push_back(engine.get());
     return engine;
   };
+}
+}  // namespace
+
+EngineFactory FakeEngines::factory() {
+  return FactoryOf(*this, false);
+}
+
+EngineFactory FakeEngines::private_factory() {
+  return FactoryOf(*this, true);
 }
 
 }  // namespace nimbrel::test

@@ -15,7 +15,9 @@ namespace nimbrel::test {
 
 class FakeEngine : public BrowserEngine {
  public:
-  explicit FakeEngine(BrowserEngine* related = nullptr) : related_(related) {}
+  // A page's window shares the private state of the page that asked for it.
+  explicit FakeEngine(BrowserEngine* related = nullptr, bool private_engine = false)
+      : related_(related), private_(related != nullptr ? related->Private() : private_engine) {}
   ~FakeEngine() override { ready_.disconnect(); }
 
   Gtk::Widget& widget() override { return view_; }
@@ -28,6 +30,7 @@ class FakeEngine : public BrowserEngine {
   std::string LocationURL() const override { return url_; }
   std::string LocationName() const override { return name_; }
   int DownloadsRunning() const override { return downloads_running; }
+  bool Private() const override { return private_; }
   void CancelDownloads() override;
   // Recorded as "CancelDownload <id>"; the news of its end is the test's to raise.
   void CancelDownload(int id) override;
@@ -75,6 +78,7 @@ class FakeEngine : public BrowserEngine {
 
   Gtk::Label view_{"(page)"};
   BrowserEngine* related_;
+  bool private_;
   sigc::connection ready_;
   std::vector<std::weak_ptr<PageQuestion>> permissions_;
   std::weak_ptr<PageQuestion> leave_question_;
@@ -92,6 +96,8 @@ struct FakeEngines {
   // as when the page's process ended first).
   bool popups_say_ready = true;
   EngineFactory factory();
+  // The engines of private windows, remembered in `made` as well.
+  EngineFactory private_factory();
 };
 
 }  // namespace nimbrel::test

@@ -62,5 +62,13 @@ TEST(CaptionTitle, LongTitlesAreCutAt200Characters) {
   EXPECT_EQ(CaptionTitle(Repeat("🙂", 201)), Repeat("🙂", 200) + "…");
 }
 
+TEST(CaptionTitle, APrivateWindowsCaptionEndsWithItsMark) {
+  EXPECT_EQ(WindowCaption("News", false), "Nimbrel - News");
+  EXPECT_EQ(WindowCaption("News", true), "Nimbrel - News (Private)");
+  // The mark stays after a title cut at its limit.
+  const std::string caption = WindowCaption(std::string(300, 'x'), true);
+  EXPECT_EQ(caption, "Nimbrel - " + std::string(200, 'x') + "… (Private)");
+}
+
 }  // namespace
 }  // namespace nimbrel

@@ -48,6 +48,30 @@ TEST(CommandLineTest, OptionsAndTheirOrder) {
   }
 }
 
+TEST(CommandLineTest, PrivateAsksForPrivateWindowsWhereverItStands) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool private_windows;
+    std::vector<std::string> addresses;
+  };
+  const Case cases[] = {
+      {{"--private"}, true, {}},
+      {{"--private", "example.com", "example.org"}, true, {"example.com", "example.org"}},
+      {{"example.com", "--private"}, true, {"example.com"}},
+      {{"example.com"}, false, {"example.com"}},
+      // After "--" it is an address like any other.
+      {{"--", "--private"}, false, {"--private"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = ParseCommandLine(c.arguments, "/nonexistent-folder");
+    EXPECT_EQ(line.action, Action::kRun);
+    EXPECT_EQ(line.private_windows, c.private_windows);
+    EXPECT_EQ(line.addresses, c.addresses);
+  }
+  EXPECT_NE(std::string(kHelpText).find("--private"), std::string::npos);
+}
+
 TEST(CommandLineTest, ExistingFilesBecomeFileAddressesAndTheRestStaysAsTyped) {
   test::TempDir folder;
   std::filesystem::create_directories(folder / "sub dir");

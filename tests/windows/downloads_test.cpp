@@ -154,5 +154,36 @@ TEST_F(QuitWithDownloadsTest, NoQuestionWithoutDownloadsOrWhileAnotherWindowStay
   EXPECT_TRUE(WaitUntil([&] { return ended; }));
 }
 
+// The private windows' downloads run in their own web context, which goes with the last of them.
+TEST_F(QuitWithDownloadsTest, TheLastPrivateWindowAsksWhileItsDownloadsRun) {
+  Start();
+  form1* first = app->OpenBrowserWindow(std::nullopt, /*private_window=*/true);
+  form1* second = app->OpenBrowserWindow(std::nullopt, /*private_window=*/true);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  RunPending();
+  EngineOf(*first).downloads_running = 1;
+  EngineOf(*second).downloads_running = 1;
+  Close(*first);  // another private window stays: the downloads go on
+  EXPECT_TRUE(messages.shown().empty());
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+
+  messages.Answer(IDNO);
+  Close(*second);
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{
+                                  "A download of the private windows is still running. Close "
+                                  "anyway?"});
+  EXPECT_EQ(app->BrowserWindows().size(), 2u);
+  EXPECT_THAT(EngineOf(*second).calls, ::testing::Not(::testing::Contains("CancelDownloads")));
+
+  messages.Answer(IDYES);
+  const auto closed = app->Keep(*second);
+  Close(*second);
+  EXPECT_THAT(EngineOf(*second).calls, ::testing::Contains("CancelDownloads"));
+  EXPECT_EQ(app->BrowserWindows(), std::vector<form1*>{main});
+  // The windows that are not private do not ask for the private windows' downloads.
+  EXPECT_THAT(EngineOf(*main).calls, ::testing::Not(::testing::Contains("CancelDownloads")));
+}
+
 }  // namespace
 }  // namespace nimbrel::test

@@ -307,6 +307,19 @@ TEST_F(DownloadsWindowTest, CancelAsksTheEngineToCancelTheSelectedDownload) {
   Click(window.cmdCancel);
   EXPECT_THAT(EngineOf(*main).calls, ElementsAre("CancelDownload 5", "CancelDownload 6"));
   EXPECT_THAT(messages.shown(), IsEmpty());
+
+  // Private windows keep their downloads apart: the first of them is asked as well, once.
+  app->OpenBrowserWindow(std::nullopt, /*private_window=*/true);
+  app->OpenBrowserWindow(std::nullopt, /*private_window=*/true);
+  RunPending();
+  const auto windows = app->BrowserWindows();
+  ASSERT_EQ(windows.size(), 4u);
+  EngineOf(*main).calls.clear();
+  Click(window.cmdCancel);
+  EXPECT_THAT(EngineOf(*main).calls, ElementsAre("CancelDownload 6"));
+  EXPECT_THAT(EngineOf(*windows[2]).calls, ::testing::Contains("CancelDownload 6"));
+  EXPECT_THAT(EngineOf(*windows[3]).calls,
+              ::testing::Not(::testing::Contains(::testing::StartsWith("CancelDownload"))));
 }
 
 TEST_F(DownloadsWindowTest, OpenAndShowInFolderAskTheDesktopForTheFile) {

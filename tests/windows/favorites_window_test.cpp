@@ -9,6 +9,8 @@
 #include "platform/controls.h"
 #include "support/browser_fixture.h"
 #include "support/fifo.h"
+#include "support/menu.h"
+#include "support/window_watch.h"
 
 namespace nimbrel::test {
 namespace {
@@ -133,11 +135,15 @@ TEST_F(FavoritesWindowTest, LooksAsDesigned) {
     EXPECT_NEAR(e.widget.get_allocated_height() * 15, e.place.height, 15);
   }
 
-  // The pop-up menu belongs to the list and has one item.
+  // The pop-up menu belongs to the list: Remove first, then the bookmarks file's two items.
   EXPECT_EQ(favorites.mnuMain.get_attach_widget(), &favorites.lstFavorites);
-  ASSERT_EQ(favorites.mnuMain.get_children().size(), 1u);
+  ASSERT_EQ(favorites.mnuMain.get_children().size(), 3u);
   EXPECT_EQ(favorites.mnuMain.get_children()[0], &favorites.mnuMainRemove);
   EXPECT_EQ(favorites.mnuMainRemove.get_label(), "Remove");
+  EXPECT_EQ(favorites.mnuMain.get_children()[1], &favorites.mnuMainImport);
+  EXPECT_EQ(favorites.mnuMainImport.get_label(), "Import Bookmarks…");
+  EXPECT_EQ(favorites.mnuMain.get_children()[2], &favorites.mnuMainExport);
+  EXPECT_EQ(favorites.mnuMainExport.get_label(), "Export Bookmarks…");
   EXPECT_FALSE(favorites.mnuMain.get_visible());
 
   EXPECT_TRUE(favorites.Timer1.Enabled());
@@ -606,6 +612,214 @@ TEST_F(FavoritesWindowTest, ALinkedFileStaysALink) {
   Press(favorites, favorites.Command2);
   EXPECT_TRUE(std::filesystem::is_symlink(home / "work/favorites.fav"));
   EXPECT_EQ(home.Read("kept/real.fav"), "a\r\nhttp://\r\n");
+}
+
+}  // namespace
+}  // namespace nimbrel::test
+
+namespace nimbrel::test {
+namespace {
+
+// A bookmarks file as another browser exports it: a toolbar folder with a folder inside, a
+// separator, a bookmarklet and a smart folder's place: query, and a link the list already has.
+const char kOtherBrowsersBookmarks[] = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
+<!-- This is an automatically generated file.
+     It will be read and overwritten.
+     DO NOT EDIT! -->
+<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
+<TITLE>Bookmarks</TITLE>
+<H1>Bookmarks</H1>
+<DL><p>
+    <DT><H3 ADD_DATE="1700000001" PERSONAL_TOOLBAR_FOLDER="true">Bookmarks bar</H3>
+    <DL><p>
+        <DT><A HREF="https://www.debian.org/" ADD_DATE="1700000002">Debian</A>
+        <DT><A HREF="https://news.example.com/?a=1&amp;b=2" ADD_DATE="1700000003">News</A>
+        <DT><H3>Work</H3>
+        <DL><p>
+            <DT><A HREF="javascript:alert(1)">Bookmarklet</A>
+            <DT><a href='https://wiki.example.org/Main_Page'>Wiki</a>
+        </DL><p>
+        <HR>
+    </DL><p>
+    <DT><A HREF="place:sort=8&amp;maxResults=10">Most Visited</A>
+    <DT><A HREF="https://mail.example.net/">Mail</A>
+</DL><p>
+)html";
+
+std::string ChosenFile(GtkFileChooser* chooser) {
+  gchar* name = gtk_file_chooser_get_filename(chooser);
+  std::string chosen = name ? name : "";
+  g_free(name);
+  return chosen;
+}
+
+bool IsFileChooser(GtkWindow* window) {
+  return GTK_IS_FILE_CHOOSER_DIALOG(window);
+}
+
+class BookmarksMenuTest : public FavoritesWindowTest {
+ protected:
+  // Opens the list's menu with a right press over the first row, as the mouse does, and
+  // chooses `item` from it with the keyboard.
+  void ChooseFromTheListMenu(frmFavorites& favorites, const std::string& item) {
+    Activate(favorites);
+    RunPending();
+    PressOverRow(favorites, 0, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY);
+    ASSERT_TRUE(WaitUntil([] { return ShownMenu() != nullptr; }, std::chrono::seconds(5)));
+    GtkMenuItem* wanted = FindMenuItem(ShownMenu(), item);
+    ASSERT_NE(wanted, nullptr) << MenuTexts(ShownMenu());
+    ASSERT_TRUE(ChooseMenuItem(ShownMenu(), wanted));
+    RunPending();
+  }
+  // Answers the next file chooser with `path`, or cancels it when `path` is empty; `dialog`
+  // receives the chooser's title and whether it confirms replacing a file.
+  std::unique_ptr<WindowWatch> AnswerChooser(const std::string& path) {
+    return std::make_unique<WindowWatch>(IsFileChooser, [this, path](GtkWindow* dialog) {
+      chooser_title = gtk_window_get_title(dialog);
+      GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      asks_before_replacing = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
+      if (path.empty()) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return;
+      }
+      if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        const std::filesystem::path chosen(path);
+        gtk_file_chooser_set_current_folder(chooser, chosen.parent_path().c_str());
+        gtk_file_chooser_set_current_name(chooser, chosen.filename().c_str());
+      } else {
+        gtk_file_chooser_select_filename(chooser, path.c_str());
+      }
+      // The chooser takes a folder in asynchronously.
+      WaitUntil([&] { return ChosenFile(chooser) == path; }, std::chrono::seconds(10));
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    });
+  }
+  std::string chooser_title;
+  bool asks_before_replacing = false;
+};
+
+TEST_F(BookmarksMenuTest, TheListMenuKeepsRemoveAndOffersImportAndExport) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  Activate(favorites);
+  RunPending();
+  PressOverRow(favorites, 0, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY);
+  ASSERT_TRUE(WaitUntil([] { return ShownMenu() != nullptr; }, std::chrono::seconds(5)));
+  EXPECT_EQ(MenuTexts(ShownMenu()), "[Remove] [Import Bookmarks…] [Export Bookmarks…]");
+  PressKey(favorites, GDK_KEY_Escape);
+  ASSERT_TRUE(WaitUntil([] { return ShownMenu() == nullptr; }, std::chrono::seconds(5)));
+  // The Menu key and Shift+F10 open the same menu from the keyboard.
+  for (const auto& [key, modifiers] : {std::pair<guint, guint>{GDK_KEY_Menu, 0},
+                                       std::pair<guint, guint>{GDK_KEY_F10, GDK_SHIFT_MASK}}) {
+    favorites.lstFavorites.grab_focus();
+    test::PressKey(GTK_WIDGET(favorites.gobj()), key, modifiers);
+    RunPending();
+    ASSERT_TRUE(WaitUntil([] { return ShownMenu() != nullptr; }, std::chrono::seconds(5)))
+        << "key " << key;
+    EXPECT_EQ(ShownMenu(), favorites.mnuMain.gobj());
+    PressKey(favorites, GDK_KEY_Escape);
+    ASSERT_TRUE(WaitUntil([] { return ShownMenu() == nullptr; }, std::chrono::seconds(5)));
+  }
+}
+
+TEST_F(BookmarksMenuTest, ImportAddsTheLinksNotInTheListInTheFilesOrder) {
+  home.Write("other-browser.html", kOtherBrowsersBookmarks);
+  frmFavorites& favorites = OpenWith("first\r\nhttps://www.debian.org/\r\n");
+  const auto chooser = AnswerChooser(home / "other-browser.html");
+  ChooseFromTheListMenu(favorites, "Import Bookmarks…");
+  EXPECT_EQ(chooser_title, "Import Bookmarks");
+  EXPECT_THAT(favorites.Entries(),
+              ElementsAre("first", "https://www.debian.org/", "https://news.example.com/?a=1&b=2",
+                          "https://wiki.example.org/Main_Page", "https://mail.example.net/"));
+  ASSERT_THAT(messages.shown(), ::testing::SizeIs(1));
+  EXPECT_EQ(messages.shown()[0].text, "3 favorites added.");
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Information);
+  // Imported favorites reach the file as the others do.
+  Click(favorites.Command2);
+  EXPECT_EQ(WorkFile(),
+            "first\r\nhttps://www.debian.org/\r\nhttps://news.example.com/?a=1&b=2\r\n"
+            "https://wiki.example.org/Main_Page\r\nhttps://mail.example.net/\r\n");
+}
+
+TEST_F(BookmarksMenuTest, AForeignOrDamagedFileSaysWhyAndChangesNothing) {
+  home.Write("notes.html", "<!DOCTYPE html><a href=\"https://a.example/\">a</a>");
+  home.Write("cut.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"https://a.ex");
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"notes.html", "it is not a bookmarks file"},
+      {"cut.html", "it is damaged (it ends inside a tag)"},
+  };
+  frmFavorites& favorites = OpenWith("a\r\nb\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::size_t before = messages.shown().size();
+    const auto chooser = AnswerChooser(home / c.file);
+    ChooseFromTheListMenu(favorites, "Import Bookmarks…");
+    EXPECT_THAT(favorites.Entries(), ElementsAre("a", "b"));
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(messages.shown().back().text, "Cannot import bookmarks from \"" + home / c.file +
+                                                 "\": " + c.reason +
+                                                 ". The favorites are unchanged.");
+    EXPECT_EQ(messages.shown().back().icon, Icon::Error);
+  }
+}
+
+TEST_F(BookmarksMenuTest, ExportWritesEveryFavoriteAndReadsBack) {
+  frmFavorites& favorites = OpenWith("https://www.debian.org/\r\nhttps://a.example/?x=1&y=<2>\r\n");
+  const std::string path = home / "exported.html";
+  {
+    const auto chooser = AnswerChooser(path);
+    ChooseFromTheListMenu(favorites, "Export Bookmarks…");
+  }
+  EXPECT_EQ(chooser_title, "Export Bookmarks");
+  EXPECT_TRUE(asks_before_replacing);
+  ASSERT_TRUE(home.Exists("exported.html"));
+  EXPECT_TRUE(messages.shown().empty());
+  const std::string html = home.Read("exported.html");
+  EXPECT_EQ(html.rfind("<!DOCTYPE NETSCAPE-Bookmark-file-1>", 0), 0u);
+
+  // Read back into the list that holds them all: nothing is added twice.
+  {
+    const auto chooser = AnswerChooser(path);
+    ChooseFromTheListMenu(favorites, "Import Bookmarks…");
+  }
+  EXPECT_EQ(favorites.ListCount(), 2);
+  ASSERT_THAT(messages.shown(), ::testing::SizeIs(1));
+  EXPECT_EQ(messages.shown()[0].text, "No new favorites in \"" + path + "\".");
+
+  // Read back by the window's own import into an empty list: the same favorites, in order.
+  Click(favorites.Command1);  // Clear All
+  ASSERT_EQ(favorites.ListCount(), 0);
+  {
+    const auto chooser = AnswerChooser(path);
+    ChooseFromTheListMenu(favorites, "Import Bookmarks…");
+  }
+  EXPECT_THAT(favorites.Entries(),
+              ElementsAre("https://www.debian.org/", "https://a.example/?x=1&y=<2>"));
+}
+
+TEST_F(BookmarksMenuTest, ACancelledChooserChangesNothing) {
+  frmFavorites& favorites = OpenWith("a\r\n");
+  for (const std::string item : {"Import Bookmarks…", "Export Bookmarks…"}) {
+    SCOPED_TRACE(item);
+    const auto chooser = AnswerChooser("");
+    ChooseFromTheListMenu(favorites, item);
+    EXPECT_THAT(favorites.Entries(), ElementsAre("a"));
+    EXPECT_TRUE(messages.shown().empty());
+  }
+  EXPECT_FALSE(home.Exists("bookmarks.html"));
+}
+
+TEST_F(BookmarksMenuTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheFileWhole) {
+  frmFavorites& favorites = OpenWith("https://a.example/\r\n");
+  // A folder where no file can be made, not even by root.
+  const std::string path = "/proc/exported.html";
+  const auto chooser = AnswerChooser(path);
+  ChooseFromTheListMenu(favorites, "Export Bookmarks…");
+  ASSERT_THAT(messages.shown(), ::testing::SizeIs(1));
+  EXPECT_THAT(messages.shown()[0].text, HasSubstr("Cannot save \"" + path + "\""));
+  EXPECT_EQ(messages.shown()[0].icon, Icon::Error);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ class BrowserEngine {
   void SetRegisterAsBrowser(bool value) { register_as_browser_ = value; }
   bool RegisterAsBrowser() const { return register_as_browser_; }
   EngineObject Object() { return EngineObject{this}; }
+  // Whether the engine's pages leave no trace: their website data lives in memory only, shared
+  // with the other private engines of the session, and nothing records what they show.
+  virtual bool Private() const { return false; }
   // The page's zoom, 1.0 for 100 %. It stays with the engine from page to page.
   virtual void SetZoom(double factor) { zoom_ = factor; }
   virtual double Zoom() const { return zoom_; }
@@ -155,7 +158,8 @@ class BrowserEngine {
 };
 
 // Makes the engine of a new browser window. `related` is the engine that asked for the
-// window (a page's pop-up), or null for a window the user opened.
+// window (a page's pop-up), or null for a window the user opened. A related engine shares the
+// website data of the one that asked, private or not.
 using EngineFactory = std::function<std::unique_ptr<BrowserEngine>(BrowserEngine* related)>;
 
 }  // namespace nimbrel

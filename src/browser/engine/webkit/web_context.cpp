@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/spawn.h>
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
@@ -32,13 +33,17 @@ WebKitWebContext* MakeContext(const WebKitEngineOptions& options) {
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
-  WatchDownloads(context, options.download_folder);
-  SetUpSpellChecking(context);
+  SetUpContext(context, options);
   return context;
 }
 
 }  // namespace
+
+void SetUpContext(WebKitWebContext* context, const WebKitEngineOptions& options) {
+  webkit_web_context_set_sandbox_enabled(context, SandboxAvailable());
+  WatchDownloads(context, options.download_folder);
+  SetUpSpellChecking(context);
+}
 
 // WebKit puts each web process inside bubblewrap when the sandbox is on, but if bubblewrap
 // cannot set up its namespaces (no root, unprivileged user namespaces switched off, or a
@@ -78,6 +83,24 @@ SharedContext::~SharedContext() {
 WebKitWebContext* SharedContext::Get() {
   if (context_ == nullptr) context_ = MakeContext(options_);
   return context_;
+}
+
+PrivateContext::PrivateContext(WebKitEngineOptions options) : options_(std::move(options)) {}
+
+std::shared_ptr<WebKitWebContext> PrivateContext::Get() {
+  std::shared_ptr<WebKitWebContext> context = context_.lock();
+  if (context) return context;
+  // The last engine may go before its view does (a window's widgets are destroyed after it):
+  // the context is let go of once that is over.
+  context = std::shared_ptr<WebKitWebContext>(webkit_web_context_new_ephemeral(),
+                                              [](WebKitWebContext* gone) {
+                                                Glib::signal_idle().connect_once(
+                                                    [gone] { g_object_unref(gone); },
+                                                    Glib::PRIORITY_LOW);
+                                              });
+  SetUpContext(context.get(), options_);
+  context_ = context;
+  return context;
 }
 
 }  // namespace nimbrel

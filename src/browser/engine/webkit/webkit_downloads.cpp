@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/rules/downloads.h"
@@ -96,7 +97,7 @@ class DownloadWatch {
       item->watch = &watch;
       item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
       g_weak_ref_init(&item->view, webkit_download_get_web_view(download));
-      item->id = ++watch.last_id_;
+      item->id = ++last_id_;
       item->uri = UriOf(download);
       Item* raw = item.get();
       watch.items_.push_back(std::move(item));
@@ -306,7 +307,9 @@ class DownloadWatch {
   std::string folder_;
   std::list<std::unique_ptr<Item>> items_;
   std::vector<BrowserEngine*> engines_;  // attached, first attached first
-  int last_id_ = 0;
+  // One count for every context's downloads (private windows have a context of their own), so
+  // that an id names one download of the session.
+  static inline int last_id_ = 0;
   guint poll_ = 0;  // the progress timer, while downloads run
 };
 
@@ -362,7 +365,10 @@ void WatchDownloads(WebKitWebContext* context, const std::string& folder) {
   g_object_set_data_full(G_OBJECT(context), kWatchKey, watch,
                          [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
   g_signal_connect(context, "download-started", G_CALLBACK(&DownloadWatch::Started), watch);
-  Try([&] { RemoveStalePartialFiles(watch->Folder()); });
+  // Once a run: a later context (the private windows') must not take the partial file of a
+  // download of this run that has stalled for a while.
+  static bool stale_removed = false;
+  if (!std::exchange(stale_removed, true)) Try([&] { RemoveStalePartialFiles(watch->Folder()); });
 }
 
 void AttachDownloads(WebKitWebView* view, BrowserEngine* engine) {

@@ -13,7 +13,8 @@ namespace nimbrel {
 
 // Takes over the downloads of `context` for as long as it lives: each goes into `folder` (empty:
 // the user's download folder, or the home folder when there is none) under a safe, free name,
-// through a hidden temporary file. Partial files an earlier run left there are removed.
+// through a hidden temporary file. Partial files an earlier run left there are removed when the
+// first context of the run is watched.
 void WatchDownloads(WebKitWebContext* context, const std::string& folder);
 
 // Has `view` download what it cannot show and what the server sends as an attachment, and

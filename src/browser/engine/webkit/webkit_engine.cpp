@@ -24,6 +24,15 @@ EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options, MessageBox& m
   };
 }
 
+EngineFactory MakePrivateWebKitEngineFactory(WebKitEngineOptions options, MessageBox& messages) {
+  auto shared = std::make_shared<PrivateContext>(std::move(options));
+  return [shared, &messages](BrowserEngine* related) -> std::unique_ptr<BrowserEngine> {
+    std::shared_ptr<WebKitWebContext> context = shared->Get();
+    return std::make_unique<WebKitEngine>(context.get(), dynamic_cast<WebKitEngine*>(related),
+                                          messages, context);
+  };
+}
+
 struct WebKitEngine::Callbacks {
   static WebKitEngine& Of(gpointer self) { return *static_cast<WebKitEngine*>(self); }
 
@@ -223,8 +232,9 @@ struct WebKitEngine::Callbacks {
   }
 };
 
-WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages)
-    : messages_(messages) {
+WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages,
+                           std::shared_ptr<WebKitWebContext> private_context)
+    : messages_(messages), private_context_(std::move(private_context)) {
   GtkWidget* made = related != nullptr ? webkit_web_view_new_with_related_view(related->view_)
                                        : webkit_web_view_new_with_context(context);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(made));

@@ -23,12 +23,19 @@ class PageRequests;
 // Makes engines that share one web context (made on first use), so they share cookies, cache
 // and processes. Their dialogs tell failures through `messages`, which outlives the engines.
 EngineFactory MakeWebKitEngineFactory(WebKitEngineOptions options, MessageBox& messages);
+// Makes the engines of private windows: they share one ephemeral web context while any of them
+// lives (only `options.download_folder` applies), and the next one after the last has gone
+// starts with no website data at all.
+EngineFactory MakePrivateWebKitEngineFactory(WebKitEngineOptions options, MessageBox& messages);
 
 class WebKitEngine final : public BrowserEngine {
  public:
   // `related` non-null: the view is made related to it (one page's pop-up of another, so
   // `window.opener` works), sharing its context and settings; otherwise on `context`.
-  WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages);
+  // `private_context` non-null: the engine is private, `context` is that one, and the engine
+  // holds it while it lives.
+  WebKitEngine(WebKitWebContext* context, WebKitEngine* related, MessageBox& messages,
+               std::shared_ptr<WebKitWebContext> private_context = nullptr);
   ~WebKitEngine() override;
 
   Gtk::Widget& widget() override { return *widget_; }
@@ -46,6 +53,7 @@ class WebKitEngine final : public BrowserEngine {
   void SetZoom(double factor) override;
   double Zoom() const override;
   void TryClose() override;
+  bool Private() const override { return private_context_ != nullptr; }
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -82,6 +90,7 @@ class WebKitEngine final : public BrowserEngine {
   void Print();
 
   MessageBox& messages_;
+  std::shared_ptr<WebKitWebContext> private_context_;  // kept alive by its private engines
   WebKitWebView* view_ = nullptr;
   Gtk::Widget* widget_ = nullptr;  // gtkmm's wrapper, owned by the view
   std::vector<unsigned long> handlers_;
