@@ -9,6 +9,7 @@
 #include "favorites/frmFavorites.h"
 #include "favorites/list_files.h"
 #include "help/frmhelp.h"
+#include "history/history_store.h"
 #include "platform/failure.h"
 #include "settings/frmSettings.h"
 
@@ -28,15 +29,25 @@ void Bury(std::shared_ptr<Window>& window) {
 
 }  // namespace
 
-Application::Application(Services services) : services_(std::move(services)) {}
+Application::Application(Services services) : services_(std::move(services)) {
+  if (!services_.history_file.empty())
+    history_ = std::make_unique<HistoryStore>(services_.history_file);
+}
 
 Application::~Application() {
   refusal_pending_.disconnect();
+  history_trouble_.disconnect();
 }
 
 form1& Application::Start(const std::vector<std::string>& addresses) {
   form1& main = addresses.empty() ? NewBrowserWindow() : NewBrowserWindow(nullptr, addresses[0]);
   main.show();
+  // A history that could not be read is told once the main window is up.
+  if (const std::string trouble = history_ ? history_->TakeTrouble() : ""; !trouble.empty())
+    history_trouble_ = Glib::signal_idle().connect([this, trouble] {
+      messages().Show(trouble, Buttons::OK, Icon::Error, kAppTitle);
+      return false;
+    });
   if (addresses.size() > 1) Open({addresses.begin() + 1, addresses.end()});
   return main;
 }

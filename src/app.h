@@ -27,6 +27,7 @@ class frmSettings;
 class frmFavorites;
 class frmhelp;
 class frmDownloads;
+class HistoryStore;
 
 // Where the start-up page lives in the settings store.
 inline const std::string kSettingsApp = "Nimbrel Browser";
@@ -58,6 +59,8 @@ struct Services {
   Desktop& desktop;
   // The limits on new processes and their use now, read before each browser window opens.
   std::function<std::vector<TaskLimit>()> task_limits = CurrentTaskLimits;
+  // The database of the visited pages and the sites' zoom; with none, nothing is remembered.
+  std::string history_file = "";
 };
 
 class Application {
@@ -155,6 +158,10 @@ class Application {
     return permission_answers_;
   }
 
+  // The visited pages and the sites' zoom, shared by the browser windows; null when none are
+  // kept.
+  HistoryStore* history() { return history_.get(); }
+
   // The session's file downloads, newest first, as the browser windows are told of them.
   DownloadList& downloads() { return downloads_; }
 
@@ -170,6 +177,8 @@ class Application {
   void TellTooManyWindows(bool page_asked);
 
   Services services_;
+  std::unique_ptr<HistoryStore> history_;
+  sigc::connection history_trouble_;  // the box about a damaged history, not shown yet
   sigc::connection refusal_pending_;  // the box about a refused window, not shown yet
   bool page_refusal_told_ = false;
   std::vector<std::shared_ptr<form1>> windows_;

@@ -99,8 +99,10 @@ int main(int argc, char** argv) {
       InstallErrorReport(messages, [] { std::exit(EXIT_FAILURE); });
       const std::string data = Glib::get_user_data_dir() + "/nimbrel";
       const std::string cache = Glib::get_user_cache_dir() + "/nimbrel";
-      app = std::make_unique<Application>(Services{MakeWebKitEngineFactory({data, cache}, messages),
-                                                   messages, store, ProcessFolders(), desktop});
+      Services services{MakeWebKitEngineFactory({data, cache}, messages), messages, store,
+                        ProcessFolders(), desktop};
+      services.history_file = data + "/history.sqlite";
+      app = std::make_unique<Application>(std::move(services));
       gtk->hold();
       app->signal_ended().connect([&] { gtk->release(); });
       app->Start(addresses);

@@ -36,7 +36,7 @@ class BrowserTest : public ::testing::Test {
   Application& Start(const std::vector<std::string>& addresses = {}) {
     app = std::make_unique<Application>(Services{
         engines.factory(), messages, store, Folders{home / "app", [this] { return home / "work"; }},
-        desktop, [this] { return task_limits(); }});
+        desktop, [this] { return task_limits(); }, home / "data/history.sqlite"});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start(addresses);
     RunPending();

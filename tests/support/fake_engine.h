@@ -28,6 +28,8 @@ class FakeEngine : public BrowserEngine {
   std::string LocationURL() const override { return url_; }
   std::string LocationName() const override { return name_; }
   int DownloadsRunning() const override { return downloads_running; }
+  bool Private() const override { return private_window; }
+  bool ShowsOwnPage() const override { return own_page; }
   void CancelDownloads() override;
   // Recorded as "CancelDownload <id>"; the news of its end is the test's to raise.
   void CancelDownload(int id) override;
@@ -53,6 +55,9 @@ class FakeEngine : public BrowserEngine {
   // withdrawn, as a real engine does.
   void PageGone();
 
+  // A private window's engine; the page shown is one of ours (a crash, a certificate).
+  bool private_window = false;
+  bool own_page = false;
   // Every operation asked, in order, e.g. "Navigate:about:blank", "GoBack", "ExecWB:4,2".
   std::vector<std::string> calls;
   std::vector<std::string> Navigations() const;

@@ -45,6 +45,7 @@ class WebKitEngine final : public BrowserEngine {
   void CancelDownload(int id) override;
   void SetZoom(double factor) override;
   double Zoom() const override;
+  bool ShowsOwnPage() const override;
   void TryClose() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
