@@ -67,7 +67,8 @@ class BrowserOnEngineTest : public ::testing::Test {
     store.SaveSetting(kSettingsApp, kSettingsSection, kStartupPageKey, server.Url(path));
     app = std::make_unique<Application>(
         Services{MakeWebKitEngineFactory({home / "data", home / "cache", downloads_}, messages),
-                 messages, store, Folders{home / "app", [this] { return home.path(); }}, programs});
+                 messages, store, Folders{home / "app", [this] { return home.path(); }}, programs,
+                 CurrentTaskLimits, home / "data/history.sqlite"});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start();
   }
