@@ -301,8 +301,7 @@ TEST_F(HistoryTest, ADamagedHistoryIsMovedAsideWithOneMessage) {
   EXPECT_EQ(home.Read("data/history.sqlite.damaged"), std::string(4096, '\x01'));
   Visit("http://127.0.0.1/fresh", "Fresh");
   EXPECT_EQ(Recorded("fresh").size(), 1u);
-  form1& second = app->NewBrowserWindow();
-  (void)second;
+  app->NewBrowserWindow();
   RunPending();
   EXPECT_EQ(messages.shown().size(), 1u) << "told once";
 }
