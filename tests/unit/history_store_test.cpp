@@ -2,7 +2,10 @@
 #include "history/history_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -73,6 +76,33 @@ TEST_F(HistoryStoreTest, WhatIsQueuedIsWrittenWithinTheMomentWithoutFlush) {
   while (Visits(path, "https://example.org/soon") == 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::yield();
   EXPECT_EQ(Visits(path, "https://example.org/soon"), 1);
+}
+
+TEST_F(HistoryStoreTest, AVisitIsOnDiskWithinASecondAndSurvivesAKill) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    HistoryStore store(path);
+    store.Record("https://example.org/kept", "Kept", kNow);
+    const char done = 1;
+    if (write(ready[1], &done, 1) != 1) _exit(1);
+    for (;;) pause();  // killed while the store is open, with nothing flushed or closed
+  }
+  char done = 0;
+  ASSERT_EQ(read(ready[0], &done, 1), 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (Visits(path, "https://example.org/kept") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(Visits(path, "https://example.org/kept"), 1);
+  HistoryStore store(path);
+  EXPECT_EQ(store.TakeTrouble(), "");
+  EXPECT_EQ(store.Suggest("kept", 8).size(), 1u);
 }
 
 TEST_F(HistoryStoreTest, SuggestionsMatchEveryWordInTheAddressOrTheTitleRankedByUseAndRecency) {
