@@ -28,17 +28,19 @@ inline std::string FavoritesFile(int entries) {
 }
 
 // A whole application with the same favorites file in both folders; its main window started.
+// With a `history_file`, the application keeps its history there.
 class Bed {
  public:
-  explicit Bed(int entries) {
+  explicit Bed(int entries, const std::string& history_file = "") {
     std::filesystem::create_directories(home_ / "app");
     std::filesystem::create_directories(home_ / "work");
     const std::string file = FavoritesFile(entries);
     home_.Write("app/favorites.fav", file);
     home_.Write("work/favorites.fav", file);
-    app_ = std::make_unique<Application>(
-        Services{engines_.factory(), messages_, store_,
-                 Folders{home_ / "app", [this] { return home_ / "work"; }}, desktop_});
+    Services services{engines_.factory(), messages_, store_,
+                      Folders{home_ / "app", [this] { return home_ / "work"; }}, desktop_};
+    services.history_file = history_file;
+    app_ = std::make_unique<Application>(std::move(services));
     app_->Start();
     test::RunPending();
   }

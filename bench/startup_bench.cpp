@@ -5,7 +5,10 @@
 // With --popup the start page opens a pop-up from its onload, and what is measured is how long
 // after the start page's onload the pop-up's own onload comes (/popup-loaded).
 //
-// Runs under an X server: xvfb-run -a startup_bench [--rounds N] [--popup] [--help]
+// With --history N the two programs are nimbrel with N visited addresses in its history and
+// nimbrel with none, launched in turn, instead of nimbrel and the bare window.
+//
+// Runs under an X server: xvfb-run -a startup_bench [--rounds N] [--popup] [--history N] [--help]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -31,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "full_history.h"
 #include "support/http_server.h"
 
 extern char** environ;
@@ -53,6 +57,7 @@ struct Options {
   bool verbose = false;  // list each process of the tree with its PSS
   bool help = false;
   int timeout_s = 30;  // for one launch to reach onload
+  int history = 0;     // addresses in the history of the first program (--history)
 };
 
 struct Sample {
@@ -83,6 +88,16 @@ std::vector<std::string> PrepareNimbrel(const fs::path& home, const std::string&
   ini << "[Settings]\nStart-Up Page=" << url << "\n";
   if (!ini.flush()) throw BenchError("cannot write " + (folder / "settings.ini").string());
   return {binary};
+}
+
+// The database each --history launch starts with, made once.
+fs::path g_full_history;
+
+std::vector<std::string> PrepareNimbrelWithHistory(const fs::path& home, const std::string& url,
+                                                   const std::string& binary) {
+  fs::create_directories(home / "data" / "nimbrel");
+  fs::copy_file(g_full_history, home / "data" / "nimbrel" / "history.sqlite");
+  return PrepareNimbrel(home, url, binary);
 }
 
 std::vector<std::string> PrepareBare(const fs::path&, const std::string& url,
@@ -377,11 +392,12 @@ Summary Summarize(const std::vector<Sample>& samples, double Sample::*field) {
           *std::max_element(values.begin(), values.end())};
 }
 
-int ParseCount(const std::string& flag, const char* text, int least) {
+int ParseCount(const std::string& flag, const char* text, int least, long most = 1000) {
   char* end = nullptr;
   const long value = text == nullptr ? -1 : std::strtol(text, &end, 10);
-  if (text == nullptr || *end != '\0' || value < least || value > 1000)
-    throw std::invalid_argument(flag + " wants a whole number from " + std::to_string(least));
+  if (text == nullptr || *end != '\0' || value < least || value > most)
+    throw std::invalid_argument(flag + " wants a whole number from " + std::to_string(least) +
+                                " to " + std::to_string(most));
   return static_cast<int>(value);
 }
 
@@ -399,6 +415,9 @@ Options ParseOptions(int argc, char** argv) {
       options.no_compositing = true;
     else if (arg == "--popup")
       options.popup = true;
+    else if (arg == "--history")
+      options.history = ParseCount(arg, i + 1 < argc ? argv[++i] : nullptr, 1,
+                                   nimbrel::kHistoryMostAddresses);
     else if (arg == "--verbose")
       options.verbose = true;
     else if (arg == "--help")
@@ -411,13 +430,14 @@ Options ParseOptions(int argc, char** argv) {
 
 constexpr const char* kUsage =
     "usage: xvfb-run -a startup_bench [--rounds N] [--warmup N] [--timeout S] [--no-compositing]\n"
-    "                     [--popup] [--verbose] [--help]\n"
+    "                     [--popup] [--history N] [--verbose] [--help]\n"
     "  --rounds N        measured rounds, each launching both programs (default 5)\n"
     "  --warmup N        unmeasured rounds first, to fill the file cache (default 1)\n"
     "  --timeout S       seconds one launch may take to load its page (default 30)\n"
     "  --no-compositing  run both with WEBKIT_DISABLE_COMPOSITING_MODE=1\n"
     "  --popup           the start page opens a pop-up from its onload: also measure how long\n"
     "                    after the start page's onload the pop-up's onload comes\n"
+    "  --history N       nimbrel with N addresses in its history against nimbrel with none\n"
     "  --verbose         list the processes of each launch with their PSS\n";
 
 // The page's onload reports itself to the server that sent it.
@@ -467,8 +487,16 @@ int main(int argc, char** argv) {
   // Processes the launches orphan come back to the driver, to be measured and ended.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-  const std::vector<Program> programs = {{"nimbrel", NIMBREL_BIN, PrepareNimbrel},
-                                         {"bare WebKit", BARE_WEBKIT_BIN, PrepareBare}};
+  std::vector<Program> programs = {{"nimbrel", NIMBREL_BIN, PrepareNimbrel},
+                                   {"bare WebKit", BARE_WEBKIT_BIN, PrepareBare}};
+  TempHome history_home;
+  if (options.history > 0) {
+    g_full_history = history_home.path() / "history.sqlite";
+    std::cout << "writing a history of " << options.history << " addresses…" << std::endl;
+    nimbrel::bench::FillHistory(g_full_history, options.history);
+    programs = {{"full history", NIMBREL_BIN, PrepareNimbrelWithHistory},
+                {"empty", NIMBREL_BIN, PrepareNimbrel}};
+  }
   for (const auto& program : programs) {
     if (access(program.path.c_str(), X_OK) != 0) {
       std::cerr << "startup_bench: cannot run " << program.path << "\n";
@@ -522,7 +550,11 @@ int main(int argc, char** argv) {
         Summarize(samples[0], &Sample::ms).median / Summarize(samples[1], &Sample::ms).median;
     const double memory_ratio = Summarize(samples[0], &Sample::pss_mb).median /
                                 Summarize(samples[1], &Sample::pss_mb).median;
-    std::printf("\nnimbrel/bare (medians): time %.2f, memory %.2f\n", time_ratio, memory_ratio);
+    std::printf("\n%s (medians): time %.2f, memory %.2f\n",
+                options.history > 0 ? "full history/empty" : "nimbrel/bare", time_ratio,
+                memory_ratio);
+    if (options.history > 0)
+      std::printf("target: time <= 1.05: %s\n", time_ratio <= 1.05 ? "met" : "not met");
     if (options.popup) {
       std::printf("\n%-12s %36s\n", "", "start page's onload to pop-up's (ms)");
       std::printf("%-12s %8s %8s %8s\n", "", "median", "min", "max");

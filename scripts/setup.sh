@@ -8,6 +8,8 @@ packages=(
   g++ cmake make pkg-config
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The history of visited pages and the sites' zoom live in an SQLite database.
+  libsqlite3-dev
   xvfb xauth
   # Fuzzing and the sanitizer build (scripts/fuzz.sh, scripts/test.sh): clang, its runtimes for
   # -fsanitize=fuzzer,address,undefined, and llvm-symbolizer for readable reports.

@@ -9,6 +9,7 @@
 #include "favorites/frmFavorites.h"
 #include "favorites/list_files.h"
 #include "help/frmhelp.h"
+#include "history/history_store.h"
 #include "platform/failure.h"
 #include "session/last_session.h"
 #include "settings/frmSettings.h"
@@ -42,12 +43,16 @@ Application::Application(Services services)
         for (const auto& window : windows_)
           if (!window->WebBrowser1.Private()) addresses.push_back(window->WebBrowser1.LocationURL());
         return addresses;
-      }) {}
+      }) {
+  if (!services_.history_file.empty())
+    history_ = std::make_unique<HistoryStore>(services_.history_file);
+}
 
 Application::~Application() {
   refusal_pending_.disconnect();
   offer_shown_.disconnect();
   offer_anyway_.disconnect();
+  history_trouble_.disconnect();
 }
 
 form1& Application::Start(const std::vector<std::string>& addresses, bool private_windows) {
@@ -59,6 +64,12 @@ form1& Application::Start(const std::vector<std::string>& addresses, bool privat
   form1& main = addresses.empty() ? NewBrowserWindow(nullptr, std::nullopt, private_windows)
                                   : NewBrowserWindow(nullptr, addresses[0], private_windows);
   main.show();
+  // A history that could not be read is told once the main window is up.
+  if (const std::string trouble = history_ ? history_->TakeTrouble() : ""; !trouble.empty())
+    history_trouble_ = Glib::signal_idle().connect([this, trouble] {
+      messages().Show(trouble, Buttons::OK, Icon::Error, kAppTitle);
+      return false;
+    });
   if (addresses.size() > 1) Open({addresses.begin() + 1, addresses.end()}, private_windows);
   if (session.ask) OfferLastSession(main, session.offered);
   return main;

@@ -28,6 +28,7 @@ class frmSettings;
 class frmFavorites;
 class frmhelp;
 class frmDownloads;
+class HistoryStore;
 
 // Where the start-up page lives in the settings store.
 inline const std::string kSettingsApp = "Nimbrel Browser";
@@ -65,6 +66,8 @@ struct Services {
   // Where the addresses of the open browser windows are kept for the next start; empty: they
   // are not kept.
   std::string session_file = {};
+  // The database of the visited pages and the sites' zoom; with none, nothing is remembered.
+  std::string history_file = "";
 };
 
 class Application {
@@ -172,6 +175,10 @@ class Application {
     return permission_answers_;
   }
 
+  // The visited pages and the sites' zoom, shared by the browser windows; null when none are
+  // kept.
+  HistoryStore* history() { return history_.get(); }
+
   // The session's file downloads, newest first, as the browser windows are told of them.
   DownloadList& downloads() { return downloads_; }
 
@@ -190,6 +197,8 @@ class Application {
   void TellTooManyWindows(bool page_asked);
 
   Services services_;
+  std::unique_ptr<HistoryStore> history_;
+  sigc::connection history_trouble_;  // the box about a damaged history, not shown yet
   sigc::connection refusal_pending_;  // the box about a refused window, not shown yet
   bool page_refusal_told_ = false;
   std::vector<std::shared_ptr<form1>> windows_;

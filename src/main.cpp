@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
                         ProcessFolders(), desktop};
       services.private_engines = MakePrivateWebKitEngineFactory({}, messages);
       services.session_file = data + "/" + kSessionFile;
+      services.history_file = data + "/history.sqlite";
       app = std::make_unique<Application>(std::move(services));
       gtk->hold();
       app->signal_ended().connect([&] { gtk->release(); });

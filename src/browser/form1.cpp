@@ -52,7 +52,7 @@ const std::vector<form1::DesignRow>& form1::Controls() {
     {M<&form1::Image3>,    In::Toolbar,      { 3840,               0,  1005, 1005}, "refresh",       "Refresh",                      kStretched, true,  &form1::Image3_Click},
     {M<&form1::Image2>,    In::Toolbar,      { 4800,               0,  1005, 1005}, "home",          "Home",                         kStretched, true,  &form1::Image2_Click},
     {M<&form1::Image6>,    In::Toolbar,      { 5760,               0,   900,  930}, "favorites",     "Favorites",                    kNatural,   true,  &form1::Image6_Click},
-    {M<&form1::Image8>,    In::Toolbar,      { 6720,               0,  1005,  915}, "clear-history", "Clear History",                kNatural,   true,  nullptr},
+    {M<&form1::Image8>,    In::Toolbar,      { 6720,               0,  1005,  915}, "clear-history", "Clear History",                kNatural,   true,  &form1::Image8_Click},
     {M<&form1::Image9>,    In::Toolbar,      { 7680,               0,  1020,  930}, "save",          "Save",                         kNatural,   true,  &form1::Image9_Click},
     {M<&form1::Image10>,   In::Toolbar,      { 8640,               0,  1005,  945}, "popups",        "Popup Enable/Disable",         kNatural,   true,  &form1::Image10_Click},
     {M<&form1::Image11>,   In::Toolbar,      { 9600,               0,  1005,  945}, "print",         "Print",                        kNatural,   true,  &form1::Image11_Click},
@@ -105,6 +105,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
   ConnectHandlers();
   ConnectKeyboard();
   ConnectDrops();
+  ConnectHistory();
   DescribeControls();
   // The controls are laid out at once for the restored window's size, so that the first size
   // the window reports changes none of them. A browser area that changed size right after it
@@ -276,6 +277,7 @@ bool form1::on_delete_event(GdkEventAny*) {
 
 void form1::cmdgo_Click() {
   address_typed_ = false;  // sent: the page's address takes the box again
+  AddressSuggestions.Close();
   WebBrowser1.Navigate(Combo1.get_text());
 }
 

@@ -5,7 +5,6 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/entrycompletion.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
@@ -21,6 +20,7 @@
 #include <utility>
 
 #include "browser/engine/browser_engine.h"
+#include "browser/suggestion_list.h"
 #include "platform/controls.h"
 #include "platform/message_box.h"
 #include "platform/progress_bar.h"
@@ -72,7 +72,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   Picture Image3;                     // Refresh
   Picture Image2;                     // Home
   Picture Image6;                     // shows the favorites window
-  Picture Image8;                     // Clear History (does nothing)
+  Picture Image8;                     // Clear History
   Picture Image9;                     // Save
   Picture Image10;                    // pop-up switch
   Picture Image11;                    // Print
@@ -83,6 +83,10 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   Strip Picture3{"address-strip"};    // the address strip
   Gtk::Label Label1{"Address:"};      // the address box's caption
   Gtk::Entry Combo1;                  // the address box
+  // What the address box suggests as the user types; a click on one goes there.
+  SuggestionList AddressSuggestions{Combo1, [this](const std::string& address) {
+                                      OpenAddress(address);
+                                    }};
   ClickArea Image15;                  // Go, under the "Go!" label
   FramedLabel Label2{"Go!"};          // Go
   Gtk::ComboBoxText cmbsearch{true};  // the search box and the phrases searched
@@ -144,6 +148,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void Image19_Click();
   void Image6_Click();
   void Image20_Click();
+  void Image8_Click();
 
   // Web search.
   void cmdsearch_Click();
@@ -259,15 +264,29 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // Refuses whatever the user types, pastes or drops into the address box that it cannot hold
   // whole: the box would cut it without a word.
   void GuardAddressBox();
+  // The history, the address box's suggestions and the sites' zoom (form1_history.cpp).
+  void ConnectHistory();
+  void SuggestAddresses();
+  std::vector<Suggestion> SuggestionsFor(const std::string& typed);
+  void ChooseSuggestion(int step);
+  void RecordVisit();
+  void RecordTitle();
+  // The zoom kept for the page's site, or 100 %.
+  void ApplySiteZoom();
+  // Zooms the page, and keeps the zoom for its site (100 % keeps none).
+  void ZoomTo(double factor);
   // Names and roles for assistive technologies (form1_access.cpp).
   void DescribeControls();
 
   Application& app_;
   std::unique_ptr<BrowserEngine> engine_;
-  // The addresses the address box proposes as the user types (the history file's items).
-  Gtk::TreeModelColumnRecord history_columns_;
-  Gtk::TreeModelColumn<Glib::ustring> history_text_;
-  Glib::RefPtr<Gtk::ListStore> history_;
+  // What the address box suggests besides the history: the history file's items, and the
+  // favorites, read when the box takes the focus.
+  std::vector<std::string> history_items_;
+  std::optional<std::vector<std::string>> favorite_items_;
+  std::string typed_;      // what the user typed before choosing a suggestion
+  bool choosing_ = false;  // a chosen suggestion is put into the address box
+  std::string zoom_site_;  // the site whose zoom the page has
   // The client area: it only clips the controls, whose sizes never set the window's minimum.
   ClipArea client_;
   int client_width_px_ = 0;

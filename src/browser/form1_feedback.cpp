@@ -19,6 +19,7 @@ void form1::WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t Progr
 
 void form1::WebBrowser1_DownloadBegin() {
   loading_ = true;
+  Try([&] { ApplySiteZoom(); });
   ProgressBar1.Show();
   FitBrowserAreaHeight();
   ProgressBar1.SetMax(1);
@@ -29,6 +30,8 @@ void form1::WebBrowser1_NavigateComplete2() {
   // What the user is typing there stays until it is sent or the box is left.
   if (!address_typed_) SetAddress(WebBrowser1.LocationURL());
   ShowTitle();
+  Try([&] { ApplySiteZoom(); });
+  Try([&] { RecordVisit(); });
   ProgressBar1.Hide();
   FitBrowserAreaHeight();
   SetDefaultCommand(DefaultCommand::Go);
@@ -38,6 +41,7 @@ void form1::WebBrowser1_NavigateComplete2() {
 // A title that comes late or changes later: the caption only.
 void form1::WebBrowser1_TitleChange() {
   ShowTitle();
+  Try([&] { RecordTitle(); });
 }
 
 void form1::ShowTitle() {

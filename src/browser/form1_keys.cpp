@@ -139,18 +139,16 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_n, kCtrl | kShift, [](form1& w) { w.app_.OpenBrowserWindow(std::nullopt, true); }},
       {GDK_KEY_y, kCtrl | kShift, [](form1& w) { w.app_.ShowDownloads(); }},
       {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
-      {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },
-       true},
-      {GDK_KEY_equal, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
-      {GDK_KEY_KP_Add, kCtrl,
-       [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
-      {GDK_KEY_minus, kCtrl,
-       [](form1& w) { w.WebBrowser1.SetZoom(ZoomOut(w.WebBrowser1.Zoom())); }},
-      {GDK_KEY_KP_Subtract, kCtrl,
-       [](form1& w) { w.WebBrowser1.SetZoom(ZoomOut(w.WebBrowser1.Zoom())); }},
-      {GDK_KEY_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
-      {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
-      {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
+      {GDK_KEY_Delete, kCtrl | kShift, [](form1& w) { w.Image8_Click(); }},
+      {GDK_KEY_KP_Delete, kCtrl | kShift, [](form1& w) { w.Image8_Click(); }},
+      {GDK_KEY_plus, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }, true},
+      {GDK_KEY_equal, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_KP_Add, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_minus, kCtrl, [](form1& w) { w.ZoomTo(ZoomOut(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_KP_Subtract, kCtrl, [](form1& w) { w.ZoomTo(ZoomOut(w.WebBrowser1.Zoom())); }},
+      {GDK_KEY_0, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
+      {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
+      {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
       {GDK_KEY_Escape, 0, [](form1& w) { w.EscapeKey(); }},
   };
   for (const BrowserKey& entry : kKeys) {
@@ -176,6 +174,9 @@ void form1::FocusSearch() {
 }
 
 void form1::EscapeKey() {
+  // An open suggestion list closes first; what was typed stays.
+  if (AddressSuggestions.Close()) return;
+
   if (get_focus() == &Combo1) {
     SetAddress(WebBrowser1.LocationURL());
     Combo1.select_region(0, -1);
@@ -209,8 +210,8 @@ bool form1::OnPageScroll(GdkEventScroll* scroll) {
     steps = scroll_zoom_ <= -1 ? -1 : scroll_zoom_ >= 1 ? 1 : 0;
     if (steps != 0) scroll_zoom_ = 0;
   }
-  if (steps < 0) WebBrowser1.SetZoom(ZoomIn(WebBrowser1.Zoom()));
-  if (steps > 0) WebBrowser1.SetZoom(ZoomOut(WebBrowser1.Zoom()));
+  if (steps < 0) ZoomTo(ZoomIn(WebBrowser1.Zoom()));
+  if (steps > 0) ZoomTo(ZoomOut(WebBrowser1.Zoom()));
   return true;  // with Ctrl held the wheel zooms; the page neither scrolls nor zooms itself
 }
 

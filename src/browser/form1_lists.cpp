@@ -32,25 +32,10 @@ void form1::FillQuickFavorites() {
   });
 }
 
+// The history file's items are suggested by the address box as the user types.
 void form1::HandOverHistory() {
-  std::vector<std::string> items;
   ReadItems(InApplicationFolder(app_, "history.txt"),
-            [&](const std::string& item) { items.push_back(item); });
-  // Nothing to propose: the box goes without its completion, which costs a new window as much
-  // as the rest of its start-up lists.
-  if (items.empty()) return;
-  if (!history_) {
-    history_columns_.add(history_text_);
-    history_ = Gtk::ListStore::create(history_columns_);
-    auto completion = Gtk::EntryCompletion::create();
-    completion->set_model(history_);
-    completion->set_text_column(history_text_);
-    completion->set_inline_completion(true);
-    completion->set_popup_single_match(true);
-    Combo1.set_completion(completion);
-  }
-  for (const std::string& item : items)
-    Try([&] { (*history_->append())[history_text_] = DisplayText(item); });
+            [&](const std::string& item) { history_items_.push_back(item); });
 }
 
 void form1::Label4_Click() {

@@ -69,6 +69,7 @@ class BrowserOnEngineTest : public ::testing::Test {
                       messages, store, Folders{home / "app", [this] { return home.path(); }},
                       programs};
     services.private_engines = MakePrivateWebKitEngineFactory({"", "", downloads_}, messages);
+    services.history_file = home / "data/history.sqlite";
     app = std::make_unique<Application>(std::move(services));
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start();

@@ -178,7 +178,7 @@ TEST_F(BrowserKeysTest, EscapeStopsTheLoadFromThePage) {
       << "the load did not stop";
 }
 
-TEST_F(BrowserKeysTest, ZoomChangesTheCssWidthOfThisWindowOnly) {
+TEST_F(BrowserKeysTest, ZoomChangesTheCssWidthOfTheSitesPages) {
   Route("/a.html", "A");
   ASSERT_TRUE(StartOn("/a.html", "A"));
   const auto css_width = [&](form1& window) {
@@ -204,10 +204,15 @@ TEST_F(BrowserKeysTest, ZoomChangesTheCssWidthOfThisWindowOnly) {
   Scroll(Page(*main), GDK_SCROLL_DOWN, kCtrl, 0, 0, 20, 20);
   EXPECT_TRUE(zoomed(1.2)) << css_width(*main);
 
+  // A new window on the same site shows it at the site's zoom; another site is at 100 %.
   Key(GDK_KEY_n, kCtrl);
   ASSERT_EQ(app->BrowserWindows().size(), 2u);
   form1& second = *app->BrowserWindows()[1];
   ASSERT_TRUE(Shows(second, "A"));
+  EXPECT_NEAR(second.WebBrowser1.Zoom(), 1.2, 0.001);
+  Route("/b.html", "B");
+  OpenUrl(second, "http://localhost:" + std::to_string(server.port()) + "/b.html");
+  ASSERT_TRUE(Shows(second, "B"));
   EXPECT_DOUBLE_EQ(second.WebBrowser1.Zoom(), 1.0);
   EXPECT_NEAR(main->WebBrowser1.Zoom(), 1.2, 0.001);
 }

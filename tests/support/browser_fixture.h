@@ -37,7 +37,8 @@ class BrowserTest : public ::testing::Test {
                      bool private_windows = false) {
     app = std::make_unique<Application>(Services{
         engines.factory(), messages, store, Folders{home / "app", [this] { return home / "work"; }},
-        desktop, [this] { return task_limits(); }, engines.private_factory(), session_file});
+        desktop, [this] { return task_limits(); }, engines.private_factory(), session_file,
+        home / "data/history.sqlite"});
     app->signal_ended().connect([this] { ended = true; });
     main = &app->Start(addresses, private_windows);
     RunPending();

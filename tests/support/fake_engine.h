@@ -17,7 +17,7 @@ class FakeEngine : public BrowserEngine {
  public:
   // A page's window shares the private state of the page that asked for it.
   explicit FakeEngine(BrowserEngine* related = nullptr, bool private_engine = false)
-      : related_(related), private_(related != nullptr ? related->Private() : private_engine) {}
+      : private_window(related != nullptr ? related->Private() : private_engine), related_(related) {}
   ~FakeEngine() override { ready_.disconnect(); }
 
   Gtk::Widget& widget() override { return view_; }
@@ -30,7 +30,8 @@ class FakeEngine : public BrowserEngine {
   std::string LocationURL() const override { return url_; }
   std::string LocationName() const override { return name_; }
   int DownloadsRunning() const override { return downloads_running; }
-  bool Private() const override { return private_; }
+  bool Private() const override { return private_window; }
+  bool ShowsOwnPage() const override { return own_page; }
   void CancelDownloads() override;
   // Recorded as "CancelDownload <id>"; the news of its end is the test's to raise.
   void CancelDownload(int id) override;
@@ -56,6 +57,10 @@ class FakeEngine : public BrowserEngine {
   // withdrawn, as a real engine does.
   void PageGone();
 
+  // A private window's engine (a test may make any engine one); the page shown is one of ours
+  // (a crash, a certificate).
+  bool private_window;
+  bool own_page = false;
   // Every operation asked, in order, e.g. "Navigate:about:blank", "GoBack", "ExecWB:4,2".
   std::vector<std::string> calls;
   std::vector<std::string> Navigations() const;
@@ -78,7 +83,6 @@ class FakeEngine : public BrowserEngine {
 
   Gtk::Label view_{"(page)"};
   BrowserEngine* related_;
-  bool private_;
   sigc::connection ready_;
   std::vector<std::weak_ptr<PageQuestion>> permissions_;
   std::weak_ptr<PageQuestion> leave_question_;

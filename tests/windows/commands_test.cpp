@@ -90,16 +90,5 @@ TEST_F(CommandsTest, SettingsPictureShowsTheOneSharedWindow) {
   EXPECT_EQ(loaded->get_transient_for(), nullptr);
 }
 
-TEST_F(CommandsTest, ClearHistoryPictureChangesNothing) {
-  home.Write("app/history.txt", "http://a/\r\n");
-  Start();
-  const auto calls = EngineOf(*main).calls;
-  // The picture has no command: a click on it reaches no handler.
-  WaitShown(*main);
-  Click(main->Image8);
-  EXPECT_EQ(EngineOf(*main).calls, calls);
-  EXPECT_EQ(home.Read("app/history.txt"), "http://a/\r\n");
-}
-
 }  // namespace
 }  // namespace nimbrel::test

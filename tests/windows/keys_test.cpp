@@ -196,7 +196,8 @@ TEST_F(WindowKeysTest, EscapeStopsALoadOrPutsTheAddressBack) {
   EXPECT_TRUE(engine.calls.empty());
 }
 
-TEST_F(WindowKeysTest, ZoomKeysStepThroughTheZoomPerWindow) {
+// The zoom is kept per site (HistoryTest); a window on another page keeps its own.
+TEST_F(WindowKeysTest, ZoomKeysStepThroughTheZoom) {
   Start();
   form1& second = app->NewBrowserWindow();
   second.show();

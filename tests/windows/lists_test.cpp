@@ -160,33 +160,25 @@ TEST_F(ListsTest, ChangeNavigatesToTheSelectedPartOfTheText) {
   }
 }
 
+// What the address box suggests when "http" is typed into it.
+std::vector<std::string> Offered(form1& window) {
+  window.Combo1.grab_focus();
+  window.Combo1.set_text("");
+  TypeText(GTK_WIDGET(window.gobj()), "http");
+  RunPending();
+  std::vector<std::string> offered;
+  for (const Suggestion& suggestion : window.AddressSuggestions.Shown())
+    offered.push_back(suggestion.address);
+  return offered;
+}
+
 TEST_F(ListsTest, HistoryItemsAreOfferedToTheAddressBox) {
   home.Write("app/history.txt",
              "http://127.0.0.1/h1,http://127.0.0.1/h2\r\n\"http://127.0.0.1/h3\"\r\n");
   Start();
-  auto completion = main->Combo1.get_completion();
-  ASSERT_TRUE(completion);
-  std::vector<std::string> offered;
-  for (const auto& row : completion->get_model()->children()) {
-    Glib::ustring text;
-    row.get_value(completion->get_text_column(), text);
-    offered.push_back(text);
-  }
-  EXPECT_THAT(offered,
+  WaitShown(*main);
+  EXPECT_THAT(Offered(*main),
               ElementsAre("http://127.0.0.1/h1", "http://127.0.0.1/h2", "http://127.0.0.1/h3"));
-}
-
-// What the history hands to the address box.
-std::vector<std::string> Offered(form1& window) {
-  std::vector<std::string> offered;
-  auto completion = window.Combo1.get_completion();
-  if (!completion) return offered;
-  for (const auto& row : completion->get_model()->children()) {
-    Glib::ustring text;
-    row.get_value(completion->get_text_column(), text);
-    offered.push_back(text);
-  }
-  return offered;
 }
 
 TEST_F(ListsTest, StartUpWaitsOnNoPipeAndReadsNoDevice) {

@@ -91,6 +91,9 @@ class BrowserEngine {
   // The page's zoom, 1.0 for 100 %. It stays with the engine from page to page.
   virtual void SetZoom(double factor) { zoom_ = factor; }
   virtual double Zoom() const { return zoom_; }
+  // The page shown is one of ours (a crashed page, an untrusted certificate) or an error page
+  // in place of the address's own.
+  virtual bool ShowsOwnPage() const { return false; }
   // Asks the page whether it may be closed (its "leave this page?" check); WindowClosing
   // follows when it may. Asked again before the page has answered, it closes at once, so a page
   // that hangs cannot keep its window open.

@@ -54,6 +54,8 @@ class PageRequests {
   // Refresh while one of our pages stands for a page that could not be shown: loads its
   // address again. False when none is shown.
   bool ReloadFailedPage();
+  // One of our pages stands for a page that could not be shown.
+  bool OwnPageShown() const { return !failed_address_.empty(); }
 
  private:
   // The signal handlers of each job, and their connection.

@@ -356,6 +356,10 @@ std::string WebKitEngine::LocationURL() const {
   return uri != nullptr ? uri : "";
 }
 
+bool WebKitEngine::ShowsOwnPage() const {
+  return load_failed_ || page_requests_->OwnPageShown();
+}
+
 void WebKitEngine::SetZoom(double factor) {
   webkit_web_view_set_zoom_level(view_, factor);
 }

@@ -52,6 +52,7 @@ class WebKitEngine final : public BrowserEngine {
   void CancelDownload(int id) override;
   void SetZoom(double factor) override;
   double Zoom() const override;
+  bool ShowsOwnPage() const override;
   void TryClose() override;
   bool Private() const override { return private_context_ != nullptr; }
 
