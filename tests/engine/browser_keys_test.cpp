@@ -112,7 +112,8 @@ TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
 }
 
 // The box is the user's from the click on: an address change between the click, Select All and
-// the first key moves neither the selection nor the cursor.
+// the first key moves neither the selection nor the cursor. (It needs the display to itself: a
+// box loses its selection when another program takes the primary selection.)
 TEST_F(BrowserKeysTest, SelectAllAndTypeOverAPageThatKeepsChangingItsAddress) {
   Route("/ticker.html", "Ticker",
         "<script>let tick = 0;"
@@ -145,7 +146,8 @@ TEST_F(BrowserKeysTest, SelectAllAndTypeOverAPageThatKeepsChangingItsAddress) {
     int start = 0, end = 0;
     EXPECT_TRUE(main->Combo1.get_selection_bounds(start, end) && start == 0 &&
                 end == main->Combo1.get_text_length())
-        << "still all selected";
+        << "still all selected; selected " << start << " to " << end << " of \""
+        << main->Combo1.get_text() << "\"";
     Type("hello world");
     ASSERT_TRUE(next_tick());
     EXPECT_EQ(main->Combo1.get_text(), "hello world");

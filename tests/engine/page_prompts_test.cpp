@@ -51,8 +51,6 @@ class PagePromptsTest : public BrowserOnEngineTest {
     });
   }
 
-  WebKitWebView* View() { return dynamic_cast<WebKitEngine&>(main->WebBrowser1).view(); }
-  GtkWidget* Page() { return GTK_WIDGET(View()); }
   // The key pressed and released with `modifiers`, as the keyboard sends it to the window.
   void Key(guint keyval, guint modifiers = 0) {
     PressKey(GTK_WIDGET(main->gobj()), keyval, modifiers);
@@ -68,20 +66,14 @@ class PagePromptsTest : public BrowserOnEngineTest {
     return attempts_;
   }
 
-  // The prompt the engine draws inside the page: a widget of its own in the page's widget.
-  static GtkWidget* PromptIn(GtkWidget* page) {
-    GtkWidget* found = nullptr;
-    gtk_container_forall(
-        GTK_CONTAINER(page),
-        +[](GtkWidget* child, gpointer out) {
-          if (gtk_widget_get_visible(child)) *static_cast<GtkWidget**>(out) = child;
-        },
-        &found);
-    return found;
+  // The prompt the engine draws inside the page, or null.
+  GtkWidget* Prompt() {
+    Gtk::Widget* prompt = main->WebBrowser1.Prompt();
+    return prompt != nullptr ? prompt->gobj() : nullptr;
   }
   // The control of the prompt that has the focus, or null when the focus is elsewhere.
   GtkWidget* PromptFocus() {
-    GtkWidget* prompt = PromptIn(Page());
+    GtkWidget* prompt = Prompt();
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(main->gobj()));
     return prompt != nullptr && focus != nullptr && gtk_widget_is_ancestor(focus, prompt) ? focus
                                                                                          : nullptr;
@@ -106,7 +98,7 @@ class PagePromptsTest : public BrowserOnEngineTest {
         g_list_free(children);
       }
     };
-    count(PromptIn(Page()));
+    count(Prompt());
     return stops;
   }
   // Opens the private page and waits until the engine's prompt is on the screen, laid out, with
@@ -177,7 +169,7 @@ TEST_F(PagePromptsTest, EscapeCancelsThePromptWhereverTheFocusIs) {
     Key(GDK_KEY_Escape);
     // The page shows the server's answer for those who give no password.
     EXPECT_TRUE(Shows(*main, "Who are you?"));
-    EXPECT_EQ(PromptIn(Page()), nullptr);
+    EXPECT_EQ(Prompt(), nullptr);
     EXPECT_EQ(Attempts().back(), "") << "nothing was sent";
     Open(*main, "/start.html");
     ASSERT_TRUE(Shows(*main, "Start"));
