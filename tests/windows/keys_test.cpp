@@ -1,6 +1,6 @@
 // The keyboard and the mouse on a browser window: the boxes edit as text boxes, the keys every
-// browser has, the address box stays the user's until it is sent or left, the caption follows the page,
-// assistive technologies can name the controls, and nothing slides.
+// browser has, the address box stays the user's until it is sent or left, the caption follows
+// the page, assistive technologies can name the controls, and nothing slides.
 #include <atk/atk.h>
 #include <gtkmm/clipboard.h>
 
