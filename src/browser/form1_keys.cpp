@@ -70,10 +70,9 @@ bool form1::UserIsActing() {
   if (event == nullptr) return false;
   const GdkEventType type = gdk_event_get_event_type(event);
   GdkWindow* where = gdk_event_get_window(event);
-  const bool acting = (type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS ||
-                       type == GDK_TOUCH_BEGIN) &&
-                      where != nullptr && get_window() &&
-                      gdk_window_get_toplevel(where) == get_window()->gobj();
+  const bool acting =
+      (type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) &&
+      where != nullptr && get_window() && gdk_window_get_toplevel(where) == get_window()->gobj();
   gdk_event_free(event);
   return acting;
 }

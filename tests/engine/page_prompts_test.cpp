@@ -75,8 +75,9 @@ class PagePromptsTest : public BrowserOnEngineTest {
   GtkWidget* PromptFocus() {
     GtkWidget* prompt = Prompt();
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(main->gobj()));
-    return prompt != nullptr && focus != nullptr && gtk_widget_is_ancestor(focus, prompt) ? focus
-                                                                                         : nullptr;
+    if (prompt == nullptr || focus == nullptr || !gtk_widget_is_ancestor(focus, prompt))
+      return nullptr;
+    return focus;
   }
   // What the focused control of the prompt is: "user name", "password" or another control.
   std::string Focused() {
@@ -143,8 +144,8 @@ TEST_F(PagePromptsTest, TabGoesRoundThePromptOnly) {
   ASSERT_TRUE(OpenPrompt());
   const int stops = PromptStops();
   ASSERT_GE(stops, 3) << "two fields and a button at least";
-  for (const auto& [keyval, modifiers] : {std::pair{GDK_KEY_Tab, 0u},
-                                          std::pair{GDK_KEY_ISO_Left_Tab, kShift}}) {
+  for (const auto& [keyval, modifiers] :
+       {std::pair{GDK_KEY_Tab, 0u}, std::pair{GDK_KEY_ISO_Left_Tab, kShift}}) {
     SCOPED_TRACE(gdk_keyval_name(keyval));
     std::set<GtkWidget*> seen;
     for (int i = 0; i < stops; ++i) {
