@@ -118,6 +118,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
 
 form1::~form1() {
   show_anyway_.disconnect();
+  focus_moved_.disconnect();  // the controls going one by one move the focus
 }
 
 Gtk::Fixed& form1::Container(In strip) {
@@ -276,7 +277,7 @@ bool form1::on_delete_event(GdkEventAny*) {
 }
 
 void form1::cmdgo_Click() {
-  address_typed_ = false;  // sent: the page's address takes the box again
+  address_held_ = false;  // sent: the page's address takes the box again
   AddressSuggestions.Close();
   WebBrowser1.Navigate(Combo1.get_text());
 }

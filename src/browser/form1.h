@@ -250,6 +250,14 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool OnKeyPress(GdkEventKey* key);
   bool RunBrowserKey(const GdkEventKey* key);
   bool PageHasFocus();
+  // Sends a key to `from` and on up the widgets holding it, up to the page's own, until one
+  // takes it; whether one did.
+  bool SendUpToPage(GtkWidget* from, GdkEventKey* key);
+  // The keys of a prompt the engine shows inside the page, as a window holding nothing but the
+  // page would take them.
+  bool PromptKey(GdkEventKey* key, GtkWidget* prompt);
+  // Whether a key or a button of the user, pressed in this window, is being handled now.
+  bool UserIsActing();
   // Whether one of the window's own text boxes (not the page's) has the focus.
   bool InABox();
   bool OnPageButton(GdkEventButton* button);
@@ -257,7 +265,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void FocusAddress();
   void FocusSearch();
   void EscapeKey();
-  // Puts an address into the address box for the user: what they had typed there is gone.
+  // Puts an address into the address box for the user.
   void SetAddress(const std::string& address);
   // Whether `address` fits into the address box; when not, the status says it is too long.
   bool AddressFits(const std::string& address);
@@ -297,9 +305,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   sigc::connection show_anyway_;
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
-  // The user typed into the address box since the window last set it, and has neither sent it
-  // nor left the box: page addresses do not replace it.
-  bool address_typed_ = false;
+  // The address box is the user's: they took it (a click, a key in it, Tab, Ctrl+L …) and have
+  // neither sent it nor left it. Page addresses change neither its text, its selection nor its
+  // cursor; leaving it unsent shows the page's address again.
+  bool address_held_ = false;
+  sigc::connection focus_moved_;
   bool setting_address_ = false;  // the window, not the user, changes the address box
   // What the change of the address box under way took out (a selection the user types or
   // pastes over), with its place: put back when the rest of the change is refused.

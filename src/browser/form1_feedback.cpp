@@ -27,8 +27,8 @@ void form1::WebBrowser1_DownloadBegin() {
 
 void form1::WebBrowser1_NavigateComplete2() {
   loading_ = false;
-  // What the user is typing there stays until it is sent or the box is left.
-  if (!address_typed_) SetAddress(WebBrowser1.LocationURL());
+  // The box the user holds keeps what they see until they send it or leave it.
+  if (!address_held_) SetAddress(WebBrowser1.LocationURL());
   ShowTitle();
   Try([&] { ApplySiteZoom(); });
   Try([&] { RecordVisit(); });

@@ -43,14 +43,38 @@ void form1::ConnectKeyboard() {
   WebBrowser1.widget().signal_scroll_event().connect(sigc::mem_fun(*this, &form1::OnPageScroll),
                                                      false);
 
-  // What the user types stays until it is sent or the box is left.
+  // The address box is the user's from the moment they take it until they send it or leave it.
+  // Taken: the focus comes to it by a key or a click of theirs, they click in it or press a key
+  // there (OnKeyPress), or its text changes while it has the focus (an input method, a drop).
+  Combo1.signal_button_press_event().connect(
+      [this](GdkEventButton*) {
+        address_held_ = true;
+        return false;
+      },
+      false);
   Combo1.signal_changed().connect([this] {
-    if (Combo1.is_focus()) address_typed_ = true;
+    if (Combo1.is_focus() && !setting_address_) address_held_ = true;
   });
-  signal_set_focus().connect([this](Gtk::Widget* focus) {
-    if (focus != &Combo1) address_typed_ = false;
+  focus_moved_ = signal_set_focus().connect([this](Gtk::Widget* focus) {
+    if (focus == &Combo1) {
+      if (UserIsActing()) address_held_ = true;
+    } else if (std::exchange(address_held_, false)) {
+      SetAddress(WebBrowser1.LocationURL());  // left unsent: the page's address again
+    }
   });
   GuardAddressBox();
+}
+
+bool form1::UserIsActing() {
+  GdkEvent* event = gtk_get_current_event();
+  if (event == nullptr) return false;
+  const GdkEventType type = gdk_event_get_event_type(event);
+  GdkWindow* where = gdk_event_get_window(event);
+  const bool acting =
+      (type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) &&
+      where != nullptr && get_window() && gdk_window_get_toplevel(where) == get_window()->gobj();
+  gdk_event_free(event);
+  return acting;
 }
 
 void form1::GuardAddressBox() {
@@ -88,22 +112,61 @@ bool form1::OnKeyPress(GdkEventKey* key) {
     if (focus == box && enter_or_escape && gtk_entry_im_context_filter_keypress(box->gobj(), key))
       return true;
 
+  // Escape goes first to a prompt the engine shows inside the page, wherever the focus is: the
+  // prompt is given up, as its Cancel button does.
+  if (key->keyval == GDK_KEY_Escape && (key->state & gtk_accelerator_get_default_mod_mask()) == 0)
+    if (Gtk::Widget* prompt = WebBrowser1.Prompt())
+      return WebBrowser1.CancelPrompt() || PromptKey(key, prompt->gobj());
+
+  if (focus == &Combo1) address_held_ = true;  // a key pressed in the box takes it
   if (RunBrowserKey(key)) return true;
   if (!PageHasFocus()) return false;  // the focused control, then the window's own keys
+  if (Gtk::Widget* prompt = WebBrowser1.Prompt()) return PromptKey(key, prompt->gobj());
 
   // The page alone gets the key. What it does not use, WebKit hands back to the window as a
   // new event: that one the page's widget declines and it goes no further, so Enter on a page
   // never runs the window's default command and no key reaches the window's controls.
+  SendUpToPage(get_focus()->gobj(), key);
+  return true;
+}
+
+bool form1::SendUpToPage(GtkWidget* from, GdkEventKey* key) {
   GdkEvent* event = reinterpret_cast<GdkEvent*>(key);
   GtkWidget* page = WebBrowser1.widget().gobj();
-  for (GtkWidget* widget = focus->gobj(); widget != nullptr;) {
+  for (GtkWidget* widget = from; widget != nullptr;) {
     g_object_ref(widget);
     const bool handled = gtk_widget_event(widget, event);
     GtkWidget* parent = widget == page ? nullptr : gtk_widget_get_parent(widget);
     g_object_unref(widget);
-    if (handled) break;
+    if (handled) return true;
     widget = parent;
   }
+  return false;
+}
+
+bool form1::PromptKey(GdkEventKey* key, GtkWidget* prompt) {
+  // Its mnemonics (Alt+C for Cancel), then its focused control and those holding it.
+  if (gtk_window_activate_key(gobj(), key)) return true;
+  Gtk::Widget* focus = get_focus();
+  const bool inside = focus != nullptr && gtk_widget_is_ancestor(focus->gobj(), prompt);
+  if (SendUpToPage(inside ? focus->gobj() : prompt, key)) return true;
+  // Tab and Shift+Tab walk the prompt's controls and round again from the other end, as in a
+  // window that holds nothing but the page; the window's own controls are not on the way.
+  const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+  const bool tab = key->keyval == GDK_KEY_Tab || key->keyval == GDK_KEY_KP_Tab ||
+                   key->keyval == GDK_KEY_ISO_Left_Tab;
+  if (tab && (modifiers & ~(GDK_SHIFT_MASK | GDK_CONTROL_MASK)) == 0) {
+    const bool back = (modifiers & GDK_SHIFT_MASK) != 0 || key->keyval == GDK_KEY_ISO_Left_Tab;
+    const GtkDirectionType direction = back ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD;
+    GtkWidget* page = WebBrowser1.widget().gobj();
+    if (!gtk_widget_child_focus(page, direction) && inside) {
+      for (GtkWidget* holder = gtk_widget_get_parent(focus->gobj()); holder != page;
+           holder = gtk_widget_get_parent(holder))
+        gtk_container_set_focus_child(GTK_CONTAINER(holder), nullptr);
+      gtk_widget_child_focus(page, direction);
+    }
+  }
+  // Nothing of the prompt's goes on to the window's controls or its default command.
   return true;
 }
 
@@ -219,7 +282,6 @@ void form1::SetAddress(const std::string& address) {
   setting_address_ = true;
   Combo1.set_text(address);
   setting_address_ = false;
-  address_typed_ = false;
 }
 
 }  // namespace nimbrel

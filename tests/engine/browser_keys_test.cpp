@@ -60,9 +60,9 @@ class BrowserKeysTest : public BrowserOnEngineTest {
 TEST_F(BrowserKeysTest, EnterOnThePageNeverSendsTheAddressBox) {
   Route("/page.html", "Page", "<p>some text</p>" + kKeyLog);
   ASSERT_TRUE(StartOn("/page.html", "Page"));
-  main->Combo1.set_text(server.Url("/typed-not-sent"));
   ClickPage();
   ASSERT_TRUE(gtk_widget_is_focus(Page(*main)));
+  main->Combo1.set_text(server.Url("/typed-not-sent"));
   for (const guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_space, GDK_KEY_x}) Key(key);
   // The page saw them all, so WebKit has answered for the Enters.
   ASSERT_TRUE(PageSaw("Enter,Enter, ,x"));
@@ -109,6 +109,49 @@ TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
   EXPECT_TRUE(WaitUntil(
       [&] { return main->Combo1.get_text().find(server.Url("/busy.html?n=")) == 0; }, kLoadTimeout))
       << main->Combo1.get_text();
+}
+
+// The box is the user's from the click on: an address change between the click, Select All and
+// the first key moves neither the selection nor the cursor. (It needs the display to itself: a
+// box loses its selection when another program takes the primary selection.)
+TEST_F(BrowserKeysTest, SelectAllAndTypeOverAPageThatKeepsChangingItsAddress) {
+  Route("/ticker.html", "Ticker",
+        "<script>let tick = 0;"
+        " setInterval(() => history.replaceState(null, '', '?tick=' + ++tick), 250);</script>");
+  ASSERT_TRUE(StartOn("/ticker.html", "Ticker"));
+  GtkWidget* box = GTK_WIDGET(main->Combo1.gobj());
+  const auto tick = [&] {
+    const std::string url = main->WebBrowser1.LocationURL();
+    const auto at = url.find("?tick=");
+    return at == std::string::npos ? 0 : std::stoi(url.substr(at + 6));
+  };
+  // Lets the page change its address once more.
+  const auto next_tick = [&] {
+    const int from = tick();
+    return WaitUntil([&] { return tick() > from; }, kLoadTimeout);
+  };
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ClickPage();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return main->Combo1.get_text().find(server.Url("/ticker.html?tick=")) == 0; },
+        kLoadTimeout))
+        << "left, the box shows the page's address: " << main->Combo1.get_text();
+    Click(box);
+    RunPending();
+    ASSERT_TRUE(main->Combo1.is_focus());
+    ASSERT_TRUE(next_tick());
+    Key(GDK_KEY_a, kCtrl);
+    ASSERT_TRUE(next_tick());
+    int start = 0, end = 0;
+    EXPECT_TRUE(main->Combo1.get_selection_bounds(start, end) && start == 0 &&
+                end == main->Combo1.get_text_length())
+        << "still all selected; selected " << start << " to " << end << " of \""
+        << main->Combo1.get_text() << "\"";
+    Type("hello world");
+    ASSERT_TRUE(next_tick());
+    EXPECT_EQ(main->Combo1.get_text(), "hello world");
+  }
 }
 
 TEST_F(BrowserKeysTest, TheCaptionFollowsALateTitleSafely) {

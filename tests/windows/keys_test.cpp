@@ -1,8 +1,11 @@
 // The keyboard and the mouse on a browser window: the boxes edit as text boxes, the keys every
-// browser has, what the user types stays until it is sent, the caption follows the page,
-// assistive technologies can name the controls, and nothing slides.
+// browser has, the address box stays the user's until it is sent or left, the caption follows
+// the page, assistive technologies can name the controls, and nothing slides.
 #include <atk/atk.h>
 #include <gtkmm/clipboard.h>
+
+#include <functional>
+#include <tuple>
 
 #include "browser/search.h"
 #include "help/frmhelp.h"
@@ -123,6 +126,7 @@ TEST_F(WindowKeysTest, AltDownOpensTheSearchList) {
 
 TEST_F(WindowKeysTest, FocusKeysGoToTheBoxesFromAnywhere) {
   Start();
+  EngineOf(*main).Show("http://127.0.0.1/page", "Page");  // what the box shows once left
   for (const Stroke key : {Stroke{GDK_KEY_l, kCtrl}, Stroke{GDK_KEY_d, kAlt}, Stroke{GDK_KEY_F6}}) {
     for (const bool from_search : {true, false}) {
       if (from_search) SearchBox().grab_focus();
@@ -240,40 +244,98 @@ TEST_F(WindowKeysTest, WindowKeysOpenAndCloseBrowserWindows) {
   EXPECT_TRUE(ended);
 }
 
-TEST_F(WindowKeysTest, TypingStaysUntilItIsSentOrLeft) {
+TEST_F(WindowKeysTest, TheAddressBoxIsTheUsersUntilItIsSentOrLeft) {
   Start();
   FakeEngine& engine = EngineOf(*main);
   const auto page = [&](const std::string& url) {
     engine.Show(url, "Page");
     engine.NavigateComplete2.emit();
   };
+  page("http://127.0.0.1/?n=0");
   Key(GDK_KEY_l, kCtrl);
   Type("typing");
   page("http://127.0.0.1/?n=1");
   EXPECT_EQ(main->Combo1.get_text(), "typing");
   EXPECT_EQ(main->get_title(), "Nimbrel - Page");
 
-  // Left: the next address takes the box.
+  // Left unsent: the page's address at once, and the next one takes the box.
   Key(GDK_KEY_k, kCtrl);
-  EXPECT_EQ(main->Combo1.get_text(), "typing");
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/?n=1");
   page("http://127.0.0.1/?n=2");
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/?n=2");
 
-  // Sent: the page it went to takes the box.
+  // Sent: the page it went to takes the box, and so do its later addresses, while the box keeps
+  // the focus and nothing more is pressed in it.
   Key(GDK_KEY_l, kCtrl);
   Type("sent");
   page("http://127.0.0.1/?n=3");
   Key(GDK_KEY_Return);
   EXPECT_EQ(engine.Navigations().back(), "sent");
+  EXPECT_EQ(main->Combo1.get_text(), "sent");
   page("http://127.0.0.1/sent");
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/sent");
+  page("http://127.0.0.1/sent#later");
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/sent#later");
+  ASSERT_TRUE(main->Combo1.is_focus());
 
-  // Put back with Escape: the next address takes the box too.
+  // Escape puts the page's address back, selected; the box stays the user's until it is left.
   Type("given up");
   Key(GDK_KEY_Escape);
-  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/sent");
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/sent#later");
+  EXPECT_TRUE(AllSelected(main->Combo1));
   page("http://127.0.0.1/next");
+  EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/sent#later");
+  EXPECT_TRUE(AllSelected(main->Combo1));
+  Key(GDK_KEY_k, kCtrl);
   EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/next");
+}
+
+TEST_F(WindowKeysTest, HoweverTheUserTakesTheAddressBoxThePageChangesNothingInIt) {
+  Start();
+  WaitShown(*main);
+  FakeEngine& engine = EngineOf(*main);
+  const auto page = [&](const std::string& url) {
+    engine.Show(url, "Page");
+    engine.NavigateComplete2.emit();
+  };
+  // Where the box's cursor and selection are.
+  const auto caret = [&] {
+    int start = 0, end = 0;
+    main->Combo1.get_selection_bounds(start, end);
+    return std::tuple{main->Combo1.get_text(), main->Combo1.get_position(), start, end};
+  };
+  const auto click = [&](Gtk::Widget& control) { Click(control); };
+  const struct {
+    const char* how;
+    std::function<void()> take;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Ctrl+L, left by Tab", [&] { Key(GDK_KEY_l, kCtrl); }, [&] { Key(GDK_KEY_Tab); }},
+      {"Alt+D, left by a click", [&] { Key(GDK_KEY_d, kAlt); }, [&] { click(SearchBox()); }},
+      {"F6, left by Shift+Tab", [&] { Key(GDK_KEY_F6); },
+       [&] { Key(GDK_KEY_ISO_Left_Tab, kShift); }},
+      {"Tab, left by Ctrl+K",
+       [&] {
+         main->unset_focus();
+         Key(GDK_KEY_Tab);
+       },
+       [&] { Key(GDK_KEY_k, kCtrl); }},
+      {"a click, left by a click", [&] { click(main->Combo1); }, [&] { click(SearchBox()); }},
+  };
+  int n = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    page("http://127.0.0.1/?n=" + std::to_string(++n));
+    SearchBox().grab_focus();
+    way.take();
+    ASSERT_TRUE(main->Combo1.is_focus());
+    const auto taken = caret();
+    page("http://127.0.0.1/?n=" + std::to_string(++n));
+    EXPECT_EQ(caret(), taken) << "text, cursor and selection as the user left them";
+    way.leave();
+    ASSERT_FALSE(main->Combo1.is_focus());
+    EXPECT_EQ(main->Combo1.get_text(), "http://127.0.0.1/?n=" + std::to_string(n));
+  }
 }
 
 TEST_F(WindowKeysTest, ALateTitleChangesTheCaptionOnly) {

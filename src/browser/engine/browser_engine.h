@@ -102,6 +102,13 @@ class BrowserEngine {
   // or the window closes.
   virtual void TryClose() { WindowClosing(false); }
 
+  // A prompt the engine shows inside the page (a site's password prompt), or null. While one is
+  // up the page waits on it.
+  virtual Gtk::Widget* Prompt() { return nullptr; }
+  // Gives up the prompt shown inside the page as its Cancel button does; false when there is
+  // none the engine can give up.
+  virtual bool CancelPrompt() { return false; }
+
   // The browser area's size in twips. A negative size is refused with a Failure and the
   // area keeps its previous size.
   void SetWidth(int twips);

@@ -190,6 +190,26 @@ struct WebKitEngine::Callbacks {
     });
   }
 
+  // A site asks for a password: WebKit shows its own prompt inside the page. The question is
+  // kept while the prompt is up, so that the prompt can be given up from the keyboard.
+  static gboolean Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                               gpointer self) {
+    Guarded([&] {
+      WebKitEngine& engine = Of(self);
+      g_object_ref(request);
+      if (engine.authentication_ != nullptr) g_object_unref(engine.authentication_);
+      engine.authentication_ = request;
+    });
+    return FALSE;
+  }
+
+  // A prompt leaves the page: its question has been answered, or WebKit gave it up.
+  static void ChildRemoved(GtkContainer*, GtkWidget*, gpointer self) {
+    WebKitEngine& engine = Of(self);
+    if (engine.authentication_ != nullptr)
+      g_object_unref(std::exchange(engine.authentication_, nullptr));
+  }
+
   // The user's click in the page: the page may open a window for it.
   static gboolean ButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
     Guarded([&] { Of(self).popups_->UserActed(PopupAllowance::Clock::now()); });
@@ -261,6 +281,8 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   Connect("ready-to-show", G_CALLBACK(Callbacks::ReadyToShow));
   Connect("key-press-event", G_CALLBACK(Callbacks::KeyPress));
   Connect("button-press-event", G_CALLBACK(Callbacks::ButtonPress));
+  Connect("authenticate", G_CALLBACK(Callbacks::Authenticate));
+  Connect("remove", G_CALLBACK(Callbacks::ChildRemoved));
   AttachDownloads(view_, this);
 }
 
@@ -271,6 +293,7 @@ WebKitEngine::~WebKitEngine() {
   // A destroyed view has already dropped its handlers.
   for (const auto id : handlers_)
     if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
+  if (authentication_ != nullptr) g_object_unref(authentication_);
   g_object_unref(view_);
 }
 
@@ -320,6 +343,29 @@ void WebKitEngine::Refresh() {
 
 void WebKitEngine::TryClose() {
   page_requests_->TryClose();
+}
+
+Gtk::Widget* WebKitEngine::Prompt() {
+  // WebKit puts the prompts it draws over the page into the view as widgets of their own.
+  GtkWidget* prompt = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(view_),
+      +[](GtkWidget* child, gpointer found) {
+        if (gtk_widget_get_visible(child)) *static_cast<GtkWidget**>(found) = child;
+      },
+      &prompt);
+  return prompt != nullptr ? Glib::wrap(prompt) : nullptr;
+}
+
+bool WebKitEngine::CancelPrompt() {
+  Gtk::Widget* prompt = Prompt();
+  if (authentication_ == nullptr || prompt == nullptr) return false;
+  // Without a password: the page shows what the site answers those who give none.
+  WebKitAuthenticationRequest* request = std::exchange(authentication_, nullptr);
+  webkit_authentication_request_authenticate(request, nullptr);
+  g_object_unref(request);
+  gtk_widget_destroy(prompt->gobj());
+  return true;
 }
 
 void WebKitEngine::ExecWB(std::int32_t cmdID, std::int32_t /*cmdexecopt*/) {

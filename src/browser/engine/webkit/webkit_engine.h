@@ -13,6 +13,7 @@
 #include "browser/engine/webkit/web_context.h"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitAuthenticationRequest WebKitAuthenticationRequest;
 
 namespace nimbrel {
 
@@ -55,6 +56,8 @@ class WebKitEngine final : public BrowserEngine {
   bool ShowsOwnPage() const override;
   void TryClose() override;
   bool Private() const override { return private_context_ != nullptr; }
+  Gtk::Widget* Prompt() override;
+  bool CancelPrompt() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
@@ -111,6 +114,8 @@ class WebKitEngine final : public BrowserEngine {
   bool hold_navigation_ = false;
   std::optional<std::string> held_navigation_;
   std::string link_;  // the link under the mouse, "" for none
+  // A site's password question while WebKit's prompt for it is up; referenced.
+  WebKitAuthenticationRequest* authentication_ = nullptr;
 };
 
 }  // namespace nimbrel
