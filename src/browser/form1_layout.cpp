@@ -16,11 +16,17 @@ bool form1::Minimized() const {
   return minimized_;
 }
 
+// The size a configure event carries is the whole toplevel's, which on Wayland also holds the
+// title bar and shadow the toolkit draws itself; the window's size leaves them out, so it is the
+// client area's wherever the decoration comes from.
 bool form1::on_configure_event(GdkEventConfigure* event) {
   const bool result = Gtk::Window::on_configure_event(event);
-  if (event->width != client_width_px_ || event->height != client_height_px_) {
-    client_width_px_ = event->width;
-    client_height_px_ = event->height;
+  int width = 0;
+  int height = 0;
+  get_size(width, height);
+  if (width != client_width_px_ || height != client_height_px_) {
+    client_width_px_ = width;
+    client_height_px_ = height;
     Form_Resize();
   }
   return result;

@@ -1,12 +1,11 @@
 // The help window: one for the whole application, its texts and places, and how it keeps the
 // application running.
-#include <cairomm/context.h>
-#include <cairomm/surface.h>
 #include <gdkmm/cursor.h>
 
 #include "help/frmhelp.h"
 #include "platform/controls.h"
 #include "support/browser_fixture.h"
+#include "support/snapshot.h"
 
 namespace nimbrel::test {
 namespace {
@@ -160,29 +159,6 @@ TEST_F(HelpWindowTest, FontsFollowTheDesign) {
     EXPECT_EQ(font.get_style(), f.style);
   }
 }
-
-// What a control draws, at its allocated size, as red, green and blue per pixel.
-class Snapshot {
- public:
-  explicit Snapshot(Gtk::Widget& widget)
-      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, widget.get_allocated_width(),
-                                             widget.get_allocated_height())) {
-    auto cr = Cairo::Context::create(surface_);
-    cr->set_source_rgb(1, 1, 1);  // white where the control draws nothing
-    cr->paint();
-    gtk_widget_draw(widget.gobj(), cr->cobj());
-    surface_->flush();
-  }
-  std::array<int, 3> at(int x, int y) const {
-    const unsigned char* p = surface_->get_data() + y * surface_->get_stride() + x * 4;
-    return {p[2], p[1], p[0]};
-  }
-  int width() const { return surface_->get_width(); }
-  int height() const { return surface_->get_height(); }
-
- private:
-  Cairo::RefPtr<Cairo::ImageSurface> surface_;
-};
 
 TEST_F(HelpWindowTest, BannerAndLinesAreDrawn) {
   frmhelp& help = OpenHelp();
