@@ -20,6 +20,15 @@
 
 namespace nimbrel::test {
 
+// A window's client area in twips: inside the frame, title bar and shadow, whether the desktop
+// or the toolkit draws them.
+inline int ClientWidthOf(Gtk::Window& window) {
+  return window.get_child()->get_allocated_width() * 15;
+}
+inline int ClientHeightOf(Gtk::Window& window) {
+  return window.get_child()->get_allocated_height() * 15;
+}
+
 class BrowserTest : public ::testing::Test {
  protected:
   BrowserTest() {

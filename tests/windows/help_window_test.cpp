@@ -59,8 +59,8 @@ TEST_F(HelpWindowTest, LooksAsDesigned) {
   EXPECT_EQ(help.property_window_position().get_value(), Gtk::WIN_POS_CENTER);
   EXPECT_FALSE(help.get_icon_list().empty());
   // Lines that run past the right edge do not widen the window.
-  EXPECT_EQ(help.get_allocated_width() * 15, 7440);
-  EXPECT_EQ(help.get_allocated_height() * 15, 8775);
+  EXPECT_EQ(ClientWidthOf(help), 7440);
+  EXPECT_EQ(ClientHeightOf(help), 8775);
 
   EXPECT_EQ(help.lblTitle.get_text(), "N i m b r e l  H e l p");
   EXPECT_EQ(help.lblTitle.get_xalign(), 0.5f);
@@ -104,7 +104,10 @@ TEST_F(HelpWindowTest, LooksAsDesigned) {
     ExpectPlace(row.text, {text_left, r.picture.top + 360, 2655, kTextHeight});
     EXPECT_TRUE(row.text.get_style_context()->has_class("help-text"));
   }
-  EXPECT_EQ(help.left[3]->picture.get_window()->get_cursor()->get_cursor_type(), Gdk::ICON);
+  // The display keeps one cursor of a kind; on Wayland it is made from the theme's cursor of
+  // that name and tells no kind of its own.
+  EXPECT_EQ(help.left[3]->picture.get_window()->get_cursor(),
+            Gdk::Cursor::create(help.get_display(), Gdk::ICON));
 
   const Rect lines[] = {{-120, 1680, 7560, 15}, {-120, 2640, 7560, 15}, {-120, 3600, 7560, 15},
                         {-120, 4560, 7560, 15}, {-120, 5520, 7560, 15}, {0, 6480, 7560, 15},
