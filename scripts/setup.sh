@@ -21,6 +21,9 @@ packages=(
   # and file) and the validators the install test runs; a private session bus for the
   # one-browser-per-session tests; Xlib, through which those tests see the windows.
   dpkg-dev file desktop-file-utils appstream dbus-daemon libx11-dev
+  # The window tests run on Wayland too (scripts/test.sh), under a headless Weston; its headless
+  # backend has no input, so the tests build it a seat as a module against libweston's headers.
+  weston libweston-10-dev
 )
 
 missing=()
