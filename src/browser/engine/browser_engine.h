@@ -95,6 +95,8 @@ class BrowserEngine {
   // is open withdraw it and go on: the page is left without asking again (Stop only stops),
   // or the window closes.
   virtual void TryClose() { WindowClosing(false); }
+  // Asks a page shown alone on the whole screen to leave that; LeaveFullscreen follows.
+  virtual void ExitFullscreen() {}
 
   // The browser area's size in twips. A negative size is refused with a Failure and the
   // area keeps its previous size.
@@ -143,6 +145,10 @@ class BrowserEngine {
   // The page asks before it is left (its beforeunload check) and waits: Question's answer, now
   // or later, Yes leaves it, No stays.
   sigc::signal<void(const std::shared_ptr<PageQuestion>& Question)> LeavePage;
+  // The page shows one of its elements alone on the whole screen (a video's fullscreen button),
+  // and later leaves that again, by itself or when asked (ExitFullscreen).
+  sigc::signal<void()> EnterFullscreen;
+  sigc::signal<void()> LeaveFullscreen;
 
  protected:
   BrowserEngine() = default;

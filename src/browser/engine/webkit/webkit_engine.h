@@ -46,6 +46,7 @@ class WebKitEngine final : public BrowserEngine {
   void SetZoom(double factor) override;
   double Zoom() const override;
   void TryClose() override;
+  void ExitFullscreen() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
