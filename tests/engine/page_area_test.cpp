@@ -42,14 +42,6 @@ class PageAreaTest : public BrowserOnEngineTest {
     return dynamic_cast<WebKitEngine&>(window.WebBrowser1).view();
   }
 
-  // The page area's place in the window's client area, in pixels.
-  static Gdk::Rectangle PageArea(form1& window) {
-    Gtk::Widget& page = window.WebBrowser1.widget();
-    int x = 0, y = 0;
-    page.translate_coordinates(*window.get_child(), 0, 0, x, y);
-    return {x, y, page.get_allocated_width(), page.get_allocated_height()};
-  }
-
   // The page lies right under the strips, fills the rest of the client area and shows its top
   // band whole.
   void ExpectPageRightUnderTheStrips(form1& window) {
@@ -66,9 +58,7 @@ class PageAreaTest : public BrowserOnEngineTest {
                  area.get_height() == client.get_allocated_height() - top;
         },
         10s))
-        << "page area at " << PageArea(window).get_x() << "," << PageArea(window).get_y() << " "
-        << PageArea(window).get_width() << "x" << PageArea(window).get_height()
-        << " in a client area of " << client.get_allocated_width() << "x"
+        << "page area at " << Describe(PageArea(window)) << " in a client area of " << client.get_allocated_width() << "x"
         << client.get_allocated_height();
     // The page sees the whole area and its own top at its top-left.
     EXPECT_EQ(RunScript(View(window), "innerHeight"),

@@ -52,13 +52,7 @@ class PageFullscreenTest : public BrowserOnEngineTest {
     return Script("document.fullscreenElement ? document.fullscreenElement.id : 'none'");
   }
 
-  // The page area's place in the client area, in pixels.
-  Gdk::Rectangle PageArea() {
-    Gtk::Widget& page = main->WebBrowser1.widget();
-    int x = 0, y = 0;
-    page.translate_coordinates(*main->get_child(), 0, 0, x, y);
-    return {x, y, page.get_allocated_width(), page.get_allocated_height()};
-  }
+  Gdk::Rectangle PageArea() { return BrowserOnEngineTest::PageArea(*main); }
   bool StripsShown(bool shown) {
     for (Strip* strip : {&main->Picture2, &main->Picture3, &main->Picture1})
       if (strip->get_visible() != shown) return false;
@@ -79,10 +73,9 @@ class PageFullscreenTest : public BrowserOnEngineTest {
         },
         kLoadTimeout);
     if (alone) return ::testing::AssertionSuccess();
-    const Gdk::Rectangle area = PageArea();
     return ::testing::AssertionFailure()
-           << "page area at " << area.get_x() << "," << area.get_y() << " " << area.get_width()
-           << "x" << area.get_height() << " in a client area of " << client.get_allocated_width()
+           << "page area at " << Describe(PageArea()) << " in a client area of "
+           << client.get_allocated_width()
            << "x" << client.get_allocated_height() << ", the page's height "
            << Script("innerHeight");
   }
@@ -96,11 +89,8 @@ class PageFullscreenTest : public BrowserOnEngineTest {
         },
         kLoadTimeout);
     if (restored) return ::testing::AssertionSuccess();
-    const Gdk::Rectangle area = PageArea();
     return ::testing::AssertionFailure()
-           << "page area at " << area.get_x() << "," << area.get_y() << " " << area.get_width()
-           << "x" << area.get_height() << ", before " << before_.get_x() << ","
-           << before_.get_y() << " " << before_.get_width() << "x" << before_.get_height();
+           << "page area at " << Describe(PageArea()) << ", before " << Describe(before_);
   }
 
   // A click in the page, which gives it the focus, and the page's key for fullscreen; again

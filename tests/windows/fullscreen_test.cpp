@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "browser/layout.h"
 #include "support/browser_fixture.h"
@@ -19,7 +20,7 @@ class FullscreenTest : public BrowserTest {
   void StartRestored() {
     Start();
     WaitShown(*main);
-    main->unmaximize();
+    Unmaximize(*main);
     main->resize(1000, 700);
     ASSERT_TRUE(WaitUntil([&] {
       return main->ClientWidth() == 1000 * 15 && main->ClientHeight() == 700 * 15;
@@ -32,6 +33,17 @@ class FullscreenTest : public BrowserTest {
   bool StripsHidden() {
     return !main->Picture2.get_visible() && !main->Picture3.get_visible() &&
            !main->Picture1.get_visible();
+  }
+  // The page area and the client area in twips, and which strips are shown.
+  std::string Layout() {
+    const Rect page = PlaceOf(main->WebBrowser1.widget());
+    return "page area at " + std::to_string(page.left) + "," + std::to_string(page.top) + " " +
+           std::to_string(main->WebBrowser1.Width()) + "x" +
+           std::to_string(main->WebBrowser1.Height()) + " in a client area of " +
+           std::to_string(main->ClientWidth()) + "x" + std::to_string(main->ClientHeight()) +
+           ", strips shown " + std::to_string(main->Picture2.get_visible()) +
+           std::to_string(main->Picture3.get_visible()) +
+           std::to_string(main->Picture1.get_visible());
   }
   Gdk::Rectangle Screen() {
     Gdk::Rectangle screen;
@@ -55,11 +67,7 @@ class FullscreenTest : public BrowserTest {
                  main->WebBrowser1.Height() == main->ClientHeight();
         }))
       return ::testing::AssertionSuccess();
-    const Rect page = PlaceOf(main->WebBrowser1.widget());
-    return ::testing::AssertionFailure()
-           << "page area at " << page.left << "," << page.top << " " << main->WebBrowser1.Width()
-           << "x" << main->WebBrowser1.Height() << " in a client area of " << main->ClientWidth()
-           << "x" << main->ClientHeight() << ", strips hidden " << StripsHidden();
+    return ::testing::AssertionFailure() << Layout();
   }
   // The window as it was before: strips shown, the page area under them at the restored size.
   ::testing::AssertionResult AsBefore() {
@@ -71,11 +79,7 @@ class FullscreenTest : public BrowserTest {
                  main->WebBrowser1.Height() == 700 * 15 - kBrowserAreaTop;
         }))
       return ::testing::AssertionSuccess();
-    const Rect page = PlaceOf(main->WebBrowser1.widget());
-    return ::testing::AssertionFailure()
-           << "page area at " << page.left << "," << page.top << " " << main->WebBrowser1.Width()
-           << "x" << main->WebBrowser1.Height() << " in a client area of " << main->ClientWidth()
-           << "x" << main->ClientHeight() << ", strips shown " << StripsShown();
+    return ::testing::AssertionFailure() << Layout();
   }
 };
 
