@@ -30,6 +30,9 @@ packages=(
   libenchant-2-dev hunspell-en-us
   # The X test keyboard, through which the desktop tests answer the browser's own question boxes.
   libxtst-dev
+  # The window tests run on Wayland too (scripts/test.sh), under a headless Weston; its headless
+  # backend has no input, so the tests build it a seat as a module against libweston's headers.
+  weston libweston-10-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and builds Nimbrel, then runs the whole test suite under an X server of its own.
+# Sets up and builds Nimbrel, then runs the whole test suite under an X server of its own, and the
+# window tests once more on Wayland under a Weston of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -52,6 +53,42 @@ checks_failed=0
 if (($# == 0)); then
   clang_checks || { checks_failed=1; echo "The fuzz or sanitizer checks FAILED (above)." >&2; }
 fi
+
+# The windows once more on Wayland (GDK_BACKEND=wayland), under a headless Weston of their own:
+# its own runtime folder (made with mode 0700, where clients find the compositor's socket), its own
+# socket name, and a seat of ours, since the headless backend has no input. The tests labelled
+# `wayland` run there (tests/CMakeLists.txt): every window test and the engine's tests of the page's
+# place, fullscreen, pop-ups and keys; the desktop tests see the windows through the X server.
+wayland_tests() {
+  local runtime socket weston failed=0 started=$SECONDS
+  runtime=$(mktemp -d)
+  socket="nimbrel-test-$$"
+  XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" \
+    --width=1280 --height=1024 --idle-time=0 --no-config \
+    --modules="$PWD/build/tests/nimbrel_weston_seat.so" >"$runtime/weston.log" 2>&1 &
+  weston=$!
+  for _ in $(seq 100); do
+    [ -S "$runtime/$socket" ] && break
+    kill -0 "$weston" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -S "$runtime/$socket" ]; then
+    echo "On Wayland, under a headless Weston:"
+    env -u DISPLAY GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" \
+      ctest --test-dir build --output-on-failure -j1 --repeat until-pass:2 -L wayland "$@" || failed=1
+    echo "The Wayland run took $((SECONDS - started)) s."
+  else
+    echo "Weston did not start:" >&2
+    cat "$runtime/weston.log" >&2
+    failed=1
+  fi
+  kill "$weston" 2>/dev/null
+  wait "$weston" 2>/dev/null
+  rm -rf "$runtime"
+  return "$failed"
+}
+# Before the whole suite, so that its summary still comes last.
+wayland_tests "$@" || { checks_failed=1; echo "The tests on Wayland FAILED (above)." >&2; }
 
 # One test at a time: the tests share one X display, and its input focus, clipboard and primary
 # selection belong to the whole display, so a test that copies or pastes would see what another

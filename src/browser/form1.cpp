@@ -119,6 +119,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
 form1::~form1() {
   show_anyway_.disconnect();
   focus_moved_.disconnect();  // the controls going one by one move the focus
+  client_allocated_.disconnect();
 }
 
 Gtk::Fixed& form1::Container(In strip) {
@@ -231,6 +232,8 @@ void form1::ConnectHandlers() {
   WebBrowser1.TitleChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_TitleChange));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
   WebBrowser1.FileDownload.connect(sigc::mem_fun(*this, &form1::WebBrowser1_FileDownload));
+  WebBrowser1.EnterFullscreen.connect(sigc::mem_fun(*this, &form1::WebBrowser1_EnterFullscreen));
+  WebBrowser1.LeaveFullscreen.connect(sigc::mem_fun(*this, &form1::WebBrowser1_LeaveFullscreen));
   ConnectPageRequests();
 }
 

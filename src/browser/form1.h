@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "browser/engine/browser_engine.h"
 #include "browser/suggestion_list.h"
@@ -189,6 +190,16 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // The resize rule, run on every change of the window's size or state.
   void Form_Resize();
 
+  // Fullscreen (form1_fullscreen.cpp): the page alone on the whole screen, the strips hidden,
+  // while the page asks for it or after F11, until the page leaves it, F11 or Escape. The resize
+  // rule and the browser area's height steps of page loads pause meanwhile.
+  void WebBrowser1_EnterFullscreen();
+  void WebBrowser1_LeaveFullscreen();
+  void ToggleFullscreen();
+  // Leaves fullscreen; false when the window is not in it.
+  bool LeaveFullscreen();
+  bool Fullscreen() const { return fullscreen_.has_value(); }
+
   // Window measures in twips, as the window reports them now.
   int ClientWidth() const;
   int ClientHeight() const;
@@ -196,7 +207,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
-  bool on_configure_event(GdkEventConfigure* event) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_window_state_event(GdkEventWindowState* event) override;
 
  private:
@@ -300,6 +311,21 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   int client_width_px_ = 0;
   int client_height_px_ = 0;
   bool minimized_ = false;
+  // The client area was allocated; its size is taken, and the controls laid out, when idle.
+  sigc::connection client_allocated_;
+  void FitToClientArea();
+  // While in fullscreen: whether the page asked for it, and which strips were shown before.
+  struct FullscreenState {
+    bool page = false;
+    std::vector<bool> strips_shown;
+  };
+  std::optional<FullscreenState> fullscreen_;
+  // Hides the strips and gives the page the whole window; `page`: at the page's request.
+  void ShowFullscreen(bool page);
+  // The page area over the whole client area.
+  void FitPageToWindow();
+  // The strips and the layout as they were; the page is told to leave its fullscreen.
+  void RestoreFromFullscreen();
   // A pop-up's window not shown yet: the engine's word that its page is ready, and the deadline.
   sigc::connection page_ready_;
   sigc::connection show_anyway_;

@@ -49,6 +49,7 @@ void form1::ShowTitle() {
 }
 
 void form1::FitBrowserAreaHeight() {
+  if (fullscreen_) return;  // the page keeps the whole window
   // A window too short to show any of the page keeps the area's height as it was.
   Try([&] { WebBrowser1.SetHeight(BrowserAreaHeight(ClientHeight())); });
 }

@@ -213,9 +213,12 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
       {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
       {GDK_KEY_Escape, 0, [](form1& w) { w.EscapeKey(); }},
+      {GDK_KEY_F11, 0, [](form1& w) { w.ToggleFullscreen(); }},
   };
   for (const BrowserKey& entry : kKeys) {
     if (!Matches(entry, key)) continue;
+    // Escape leaves fullscreen before anything else.
+    if (entry.keyval == GDK_KEY_Escape && LeaveFullscreen()) return true;
     // Escape is the address box's own, or Stop while a page loads; in the search box, the find
     // prompt or any other box of the window it stays with the box.
     if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && (!loading_ || InABox()))

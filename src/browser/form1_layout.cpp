@@ -1,5 +1,8 @@
 // The resize rule applied to a browser window's controls.
 #include "browser/form1.h"
+
+#include <glibmm/main.h>
+
 #include "browser/layout.h"
 #include "platform/failure.h"
 #include "platform/twips.h"
@@ -16,24 +19,48 @@ bool form1::Minimized() const {
   return minimized_;
 }
 
-bool form1::on_configure_event(GdkEventConfigure* event) {
-  const bool result = Gtk::Window::on_configure_event(event);
-  if (event->width != client_width_px_ || event->height != client_height_px_) {
-    client_width_px_ = event->width;
-    client_height_px_ = event->height;
-    Form_Resize();
-  }
-  return result;
+// The client area's own allocation: a configure event carries the whole toplevel's size, which on
+// Wayland also holds the title bar and shadow the toolkit draws itself, and the window's size
+// leaves them out only once the toolkit has seen the window's new state (fullscreen has none).
+// The controls are laid out once the toolkit has finished allocating, from the main loop: sizes
+// set during an allocation would leave the window waiting for another one.
+void form1::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Window::on_size_allocate(allocation);
+  if (client_allocated_.connected()) return;
+  client_allocated_ = Glib::signal_idle().connect(
+      [this] {
+        FitToClientArea();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void form1::FitToClientArea() {
+  const int width = client_.get_allocated_width();
+  const int height = client_.get_allocated_height();
+  if (width == client_width_px_ && height == client_height_px_) return;
+  client_width_px_ = width;
+  client_height_px_ = height;
+  Form_Resize();
 }
 
 bool form1::on_window_state_event(GdkEventWindowState* event) {
   const bool result = Gtk::Window::on_window_state_event(event);
   minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // The desktop took the window out of fullscreen: the strips come back.
+  if (fullscreen_ && (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
+      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) == 0)
+    LeaveFullscreen();
   Form_Resize();
   return result;
 }
 
 void form1::Form_Resize() {
+  // In fullscreen the page has the whole window; the rule applies again when it ends.
+  if (fullscreen_) {
+    if (!Minimized()) FitPageToWindow();
+    return;
+  }
   const auto layout = ResizeRule(
       {Minimized(), ClientWidth(), ClientHeight(), ProgressBar1.Width(), PlaceOf(Label5).width});
   if (!layout) return;

@@ -92,6 +92,18 @@ class BrowserOnEngineTest : public ::testing::Test {
   }
   void Open(form1& window, const std::string& path) { OpenUrl(window, server.Url(path)); }
 
+  // The page area's place in the window's client area, in pixels, and as a test's message says it.
+  static Gdk::Rectangle PageArea(form1& window) {
+    Gtk::Widget& page = window.WebBrowser1.widget();
+    int x = 0, y = 0;
+    page.translate_coordinates(*window.get_child(), 0, 0, x, y);
+    return {x, y, page.get_allocated_width(), page.get_allocated_height()};
+  }
+  static std::string Describe(const Gdk::Rectangle& area) {
+    return std::to_string(area.get_x()) + "," + std::to_string(area.get_y()) + " " +
+           std::to_string(area.get_width()) + "x" + std::to_string(area.get_height());
+  }
+
   HttpServer server;
   TempDir home;
   ScriptedMessageBox messages;

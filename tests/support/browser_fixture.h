@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gdk/gdkwayland.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,29 @@
 #include "support/wait.h"
 
 namespace nimbrel::test {
+
+// A window's client area in twips: inside the frame, title bar and shadow, whether the desktop
+// or the toolkit draws them.
+inline int ClientWidthOf(Gtk::Window& window) {
+  return window.get_child()->get_allocated_width() * 15;
+}
+inline int ClientHeightOf(Gtk::Window& window) {
+  return window.get_child()->get_allocated_height() * 15;
+}
+
+// Restores a window that its start-up maximized. Where the desktop maximizes windows (Wayland's
+// compositor; the tests' X server runs no window manager, which would), the maximize is waited
+// for first, so that it cannot arrive after the restore.
+inline void Unmaximize(Gtk::Window& window) {
+  const auto maximized = [&] {
+    return window.get_window() &&
+           (window.get_window()->get_state() & Gdk::WINDOW_STATE_MAXIMIZED) != 0;
+  };
+  if (GDK_IS_WAYLAND_DISPLAY(window.get_display()->gobj()))
+    WaitUntil(maximized, std::chrono::seconds(5));
+  window.unmaximize();
+  WaitUntil([&] { return !maximized(); }, std::chrono::seconds(5));
+}
 
 class BrowserTest : public ::testing::Test {
  protected:

@@ -47,6 +47,11 @@ void FakeEngine::CancelDownloads() {
 void FakeEngine::CancelDownload(int id) {
   Record("CancelDownload " + std::to_string(id));
 }
+void FakeEngine::ExitFullscreen() {
+  Record("ExitFullscreen");
+  if (page_fullscreen) PageLeavesFullscreen();
+}
+
 void FakeEngine::TryClose() {
   Record("TryClose");
   if (closing_) {

@@ -38,6 +38,17 @@ class FakeEngine : public BrowserEngine {
   // Raises WindowClosing at once, unless the page asks to stay or asks first (page_asks). While
   // its LeavePage question is open, closes at once and withdraws it.
   void TryClose() override;
+  // Recorded; a page in fullscreen leaves it (LeaveFullscreen).
+  void ExitFullscreen() override;
+  // The page shows an element alone on the whole screen, or leaves that, by itself.
+  void PageEntersFullscreen() {
+    page_fullscreen = true;
+    EnterFullscreen();
+  }
+  void PageLeavesFullscreen() {
+    page_fullscreen = false;
+    LeaveFullscreen();
+  }
 
   // What the page now shown is: its address and name.
   void Show(const std::string& url, const std::string& name) {
@@ -73,6 +84,9 @@ class FakeEngine : public BrowserEngine {
   bool page_stays = false;
   // The page asks the user before its window closes (AskToLeave).
   bool page_asks = false;
+  // The page shows an element alone on the whole screen: EnterFullscreen raised, ExitFullscreen
+  // not yet asked.
+  bool page_fullscreen = false;
   // What the page's questions were answered, in order: "granted", "denied", "left", "stayed".
   std::vector<std::string> answers;
 

@@ -101,9 +101,9 @@ TEST_F(BrowserLayoutTest, TextsAsDesigned) {
 
 TEST_F(BrowserLayoutTest, ResizeFitsTheVisibleClientArea) {
   Start();
+  Unmaximize(*main);
   for (const auto& [width, height] : {std::pair{1024, 768}, {1200, 600}, {800, 500}}) {
     SCOPED_TRACE(width);
-    main->unmaximize();
     main->resize(width, height);
     // Copied: clang 14 cannot capture a structured binding.
     ASSERT_TRUE(WaitUntil([&, width = width, height = height] {
@@ -128,12 +128,15 @@ TEST_F(BrowserLayoutTest, ResizeFitsTheVisibleClientArea) {
 
 TEST_F(BrowserLayoutTest, TooShortWindowKeepsTheBrowserAreaAndLaysOutTheRest) {
   Start();
-  main->unmaximize();
+  Unmaximize(*main);
+  // Both measures are waited for: a desktop may pass through other sizes on the way.
   main->resize(900, 600);
-  ASSERT_TRUE(WaitUntil([&] { return main->ClientWidth() == 900 * 15; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->ClientWidth() == 900 * 15 && main->ClientHeight() == 600 * 15; }));
   const int kept = main->WebBrowser1.Height();
   main->resize(700, 100);  // 1500 twips: shorter than the strips
-  ASSERT_TRUE(WaitUntil([&] { return main->ClientWidth() == 700 * 15; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->ClientWidth() == 700 * 15 && main->ClientHeight() == 100 * 15; }));
   EXPECT_EQ(main->WebBrowser1.Height(), kept);
   EXPECT_EQ(main->WebBrowser1.Width(), 700 * 15);
   EXPECT_EQ(main->ProgressBar1.Left(), 700 * 15 - 465);
@@ -145,7 +148,7 @@ TEST_F(BrowserLayoutTest, TooShortWindowKeepsTheBrowserAreaAndLaysOutTheRest) {
 
 TEST_F(BrowserLayoutTest, MinimizedWindowKeepsItsLayout) {
   Start();
-  main->unmaximize();
+  Unmaximize(*main);
   main->resize(1000, 700);
   ASSERT_TRUE(WaitUntil([&] { return main->ClientWidth() == 1000 * 15; }));
   GdkEventWindowState state{};
@@ -166,8 +169,8 @@ TEST_F(BrowserLayoutTest, EachWindowLaysOutItself) {
   Start();
   form1& second = app->NewBrowserWindow();
   second.show();
-  main->unmaximize();
-  second.unmaximize();
+  Unmaximize(*main);
+  Unmaximize(second);
   main->resize(1000, 700);
   second.resize(640, 480);
   ASSERT_TRUE(WaitUntil(

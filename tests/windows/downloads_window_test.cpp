@@ -102,8 +102,8 @@ TEST_F(DownloadsWindowTest, LooksAsDesigned) {
   EXPECT_FALSE(window.get_resizable());
   EXPECT_EQ(window.get_type_hint(), Gdk::WINDOW_TYPE_HINT_DIALOG);
   EXPECT_FALSE(window.get_icon_list().empty());
-  EXPECT_EQ(window.get_allocated_width() * 15, 7200);
-  EXPECT_EQ(window.get_allocated_height() * 15, 3390);
+  EXPECT_EQ(ClientWidthOf(window), 7200);
+  EXPECT_EQ(ClientHeightOf(window), 3390);
   EXPECT_EQ(window.cmdCancel.get_label(), "Cancel");
   EXPECT_EQ(window.cmdOpen.get_label(), "Open");
   EXPECT_EQ(window.cmdShowInFolder.get_label(), "Show in Folder");

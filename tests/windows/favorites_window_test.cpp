@@ -94,8 +94,8 @@ TEST_F(FavoritesWindowTest, LooksAsDesigned) {
   EXPECT_EQ(favorites.get_type_hint(), Gdk::WINDOW_TYPE_HINT_DIALOG);
   EXPECT_EQ(favorites.property_window_position().get_value(), Gtk::WIN_POS_NONE);
   EXPECT_FALSE(favorites.get_icon_list().empty());
-  EXPECT_EQ(favorites.get_allocated_width() * 15, 4680);
-  EXPECT_EQ(favorites.get_allocated_height() * 15, 3180);
+  EXPECT_EQ(ClientWidthOf(favorites), 4680);
+  EXPECT_EQ(ClientHeightOf(favorites), 3180);
   EXPECT_EQ(favorites.txtLink.get_text(), "http://");
   EXPECT_EQ(favorites.lblNumber.get_text(), "");
   EXPECT_EQ(favorites.lblNumber.get_xalign(), 1.0f);

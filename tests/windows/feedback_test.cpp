@@ -9,7 +9,7 @@ class FeedbackTest : public BrowserTest {
  protected:
   void StartSized() {
     Start();
-    main->unmaximize();
+    Unmaximize(*main);
     main->resize(1024, 768);
     ASSERT_TRUE(WaitUntil([&] { return main->ClientHeight() == 768 * 15; }));
   }

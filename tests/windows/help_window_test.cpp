@@ -1,12 +1,11 @@
 // The help window: one for the whole application, its texts and places, and how it keeps the
 // application running.
-#include <cairomm/context.h>
-#include <cairomm/surface.h>
 #include <gdkmm/cursor.h>
 
 #include "help/frmhelp.h"
 #include "platform/controls.h"
 #include "support/browser_fixture.h"
+#include "support/snapshot.h"
 
 namespace nimbrel::test {
 namespace {
@@ -60,8 +59,8 @@ TEST_F(HelpWindowTest, LooksAsDesigned) {
   EXPECT_EQ(help.property_window_position().get_value(), Gtk::WIN_POS_CENTER);
   EXPECT_FALSE(help.get_icon_list().empty());
   // Lines that run past the right edge do not widen the window.
-  EXPECT_EQ(help.get_allocated_width() * 15, 7440);
-  EXPECT_EQ(help.get_allocated_height() * 15, 8775);
+  EXPECT_EQ(ClientWidthOf(help), 7440);
+  EXPECT_EQ(ClientHeightOf(help), 8775);
 
   EXPECT_EQ(help.lblTitle.get_text(), "N i m b r e l  H e l p");
   EXPECT_EQ(help.lblTitle.get_xalign(), 0.5f);
@@ -105,7 +104,10 @@ TEST_F(HelpWindowTest, LooksAsDesigned) {
     ExpectPlace(row.text, {text_left, r.picture.top + 360, 2655, kTextHeight});
     EXPECT_TRUE(row.text.get_style_context()->has_class("help-text"));
   }
-  EXPECT_EQ(help.left[3]->picture.get_window()->get_cursor()->get_cursor_type(), Gdk::ICON);
+  // The display keeps one cursor of a kind; on Wayland it is made from the theme's cursor of
+  // that name and tells no kind of its own.
+  EXPECT_EQ(help.left[3]->picture.get_window()->get_cursor(),
+            Gdk::Cursor::create(help.get_display(), Gdk::ICON));
 
   const Rect lines[] = {{-120, 1680, 7560, 15}, {-120, 2640, 7560, 15}, {-120, 3600, 7560, 15},
                         {-120, 4560, 7560, 15}, {-120, 5520, 7560, 15}, {0, 6480, 7560, 15},
@@ -160,29 +162,6 @@ TEST_F(HelpWindowTest, FontsFollowTheDesign) {
     EXPECT_EQ(font.get_style(), f.style);
   }
 }
-
-// What a control draws, at its allocated size, as red, green and blue per pixel.
-class Snapshot {
- public:
-  explicit Snapshot(Gtk::Widget& widget)
-      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, widget.get_allocated_width(),
-                                             widget.get_allocated_height())) {
-    auto cr = Cairo::Context::create(surface_);
-    cr->set_source_rgb(1, 1, 1);  // white where the control draws nothing
-    cr->paint();
-    gtk_widget_draw(widget.gobj(), cr->cobj());
-    surface_->flush();
-  }
-  std::array<int, 3> at(int x, int y) const {
-    const unsigned char* p = surface_->get_data() + y * surface_->get_stride() + x * 4;
-    return {p[2], p[1], p[0]};
-  }
-  int width() const { return surface_->get_width(); }
-  int height() const { return surface_->get_height(); }
-
- private:
-  Cairo::RefPtr<Cairo::ImageSurface> surface_;
-};
 
 TEST_F(HelpWindowTest, BannerAndLinesAreDrawn) {
   frmhelp& help = OpenHelp();

@@ -448,7 +448,7 @@ std::pair<int, int> Where(Gtk::Widget& widget, Gtk::Window& window) {
 TEST_F(WindowKeysTest, NothingSlidesUnderTheWheel) {
   Start();
   // Narrower and lower than the controls: there would be something to scroll to.
-  main->unmaximize();
+  Unmaximize(*main);
   main->resize(300, 200);
   ASSERT_TRUE(WaitUntil([&] { return main->ClientWidth() == 300 * 15; }));
   const auto strips = [&] {

@@ -37,8 +37,8 @@ TEST_F(SettingsWindowTest, LooksAsDesigned) {
     // The control really gets its designed size: nothing in it asks for more.
     EXPECT_NEAR(e.widget.get_allocated_height() * 15, e.place.height, 15);
   }
-  EXPECT_EQ(settings.get_allocated_width() * 15, 4680);
-  EXPECT_EQ(settings.get_allocated_height() * 15, 960);
+  EXPECT_EQ(ClientWidthOf(settings), 4680);
+  EXPECT_EQ(ClientHeightOf(settings), 960);
   EXPECT_GE(PlaceOf(settings.Line1).width, 4680);
   EXPECT_EQ(PlaceOf(settings.Line1).top, 480);
 }

@@ -101,6 +101,8 @@ class BrowserEngine {
   // is open withdraw it and go on: the page is left without asking again (Stop only stops),
   // or the window closes.
   virtual void TryClose() { WindowClosing(false); }
+  // Asks a page shown alone on the whole screen to leave that; LeaveFullscreen follows.
+  virtual void ExitFullscreen() {}
 
   // A prompt the engine shows inside the page (a site's password prompt), or null. While one is
   // up the page waits on it.
@@ -156,6 +158,10 @@ class BrowserEngine {
   // The page asks before it is left (its beforeunload check) and waits: Question's answer, now
   // or later, Yes leaves it, No stays.
   sigc::signal<void(const std::shared_ptr<PageQuestion>& Question)> LeavePage;
+  // The page shows one of its elements alone on the whole screen (a video's fullscreen button),
+  // and later leaves that again, by itself or when asked (ExitFullscreen).
+  sigc::signal<void()> EnterFullscreen;
+  sigc::signal<void()> LeaveFullscreen;
 
  protected:
   BrowserEngine() = default;

@@ -210,6 +210,17 @@ struct WebKitEngine::Callbacks {
       g_object_unref(std::exchange(engine.authentication_, nullptr));
   }
 
+  // The page enters or leaves fullscreen. WebKit itself then makes the window fullscreen or
+  // not (the handlers return false); the window gives the page the whole of it meanwhile.
+  static gboolean EnterFullscreen(WebKitWebView*, gpointer self) {
+    Guarded([&] { Of(self).Raise(Of(self).EnterFullscreen); });
+    return FALSE;
+  }
+  static gboolean LeaveFullscreen(WebKitWebView*, gpointer self) {
+    Guarded([&] { Of(self).Raise(Of(self).LeaveFullscreen); });
+    return FALSE;
+  }
+
   // The user's click in the page: the page may open a window for it.
   static gboolean ButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
     Guarded([&] { Of(self).popups_->UserActed(PopupAllowance::Clock::now()); });
@@ -283,6 +294,8 @@ WebKitEngine::WebKitEngine(WebKitWebContext* context, WebKitEngine* related, Mes
   Connect("button-press-event", G_CALLBACK(Callbacks::ButtonPress));
   Connect("authenticate", G_CALLBACK(Callbacks::Authenticate));
   Connect("remove", G_CALLBACK(Callbacks::ChildRemoved));
+  Connect("enter-fullscreen", G_CALLBACK(Callbacks::EnterFullscreen));
+  Connect("leave-fullscreen", G_CALLBACK(Callbacks::LeaveFullscreen));
   AttachDownloads(view_, this);
 }
 
@@ -319,6 +332,13 @@ void WebKitEngine::Navigate(const std::string& url) {
       });
       return;
   }
+}
+
+void WebKitEngine::ExitFullscreen() {
+  // In a world of our own, so that the page's scripts cannot stand in for the call.
+  webkit_web_view_evaluate_javascript(
+      view_, "if (document.fullscreenElement) document.exitFullscreen().catch(() => {})", -1,
+      "nimbrel", nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitEngine::GoBack() {

@@ -58,6 +58,7 @@ class WebKitEngine final : public BrowserEngine {
   bool Private() const override { return private_context_ != nullptr; }
   Gtk::Widget* Prompt() override;
   bool CancelPrompt() override;
+  void ExitFullscreen() override;
 
   // Saves the page as MHTML to `path`, then calls `done` with "" or the reason it failed.
   // `done` may run after this engine is gone.
