@@ -95,7 +95,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   Strip Picture1{"status-strip"};     // the status strip
   Picture Image18;                    // first banner: opens the first promotional page
   Picture Image19;                    // second banner: opens the second promotional page
-  ClickableLabel lblStatus;           // the engine's status text; opens the Downloads window
+  StatusLabel lblStatus;              // the engine's status text; opens the Downloads window
   Gtk::CheckButton popups{"Check1"};  // the pop-up switch's state (never shown)
   Gtk::Button cmdgo{"Go!"};           // the Go command, the default for Enter (never shown)
   Gtk::Button cmdsearch{"Search"};    // the Search command (never shown)
@@ -158,6 +158,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_DownloadBegin();
   void WebBrowser1_NavigateComplete2();
   void WebBrowser1_TitleChange();
+  // The address of the link under the pointer, shown without being announced.
+  void WebBrowser1_PointerOverLink(const std::string& Address);
 
   // File downloads started by the page: their progress and outcome in the status strip. A click
   // on the status label while one runs shows the Downloads window.
@@ -197,6 +199,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
  private:
   // Builds, places and connects every control from Controls().
   void BuildControls();
+  // The controls Tab stops at, in order, each showing the focus when it has it.
+  void SetTabStops();
   // What the rows do not hold: styles, texts and the boxes' own sizes.
   void StyleControls();
   void ConnectHandlers();
@@ -238,7 +242,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // user types into the address box (form1_keys.cpp).
   void ConnectKeyboard();
   bool OnKeyPress(GdkEventKey* key);
-  bool RunBrowserKey(const GdkEventKey* key);
+  // Which browser keys a key press may run: all of them, those that always run before the page
+  // sees the key, or those a page may want, once the page has not used the key.
+  enum class BrowserKeys { All, Always, PageFirst };
+  // Runs the command of the browser key `key`, if it is one of `which`; whether it did.
+  bool RunBrowserKey(const GdkEventKey* key, BrowserKeys which);
   bool PageHasFocus();
   // Whether one of the window's own text boxes (not the page's) has the focus.
   bool InABox();
@@ -246,7 +254,12 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool OnPageScroll(GdkEventScroll* scroll);
   void FocusAddress();
   void FocusSearch();
-  void EscapeKey();
+  // Escape for the first of its owners that takes it; false when none does.
+  bool EscapeKey();
+  bool EscapeAddressBox();  // puts the page's address back, selected
+  bool EscapeLoad();        // Stop while a page loads
+  // Adds the page shown to the favorites, saved at once.
+  void AddToFavorites();
   // Puts an address into the address box for the user: what they had typed there is gone.
   void SetAddress(const std::string& address);
   // Whether `address` fits into the address box; when not, the status says it is too long.

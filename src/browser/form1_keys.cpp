@@ -11,18 +11,24 @@ namespace nimbrel {
 
 namespace {
 
-// A key of the table: the key, the modifiers held with it, and the command it runs. Shift is
-// ignored for keys that need it on some layouts (the plus sign).
+// How a key of the table is taken.
+enum Taken : unsigned {
+  kAlways = 0,     // before anything else, wherever the focus is
+  kAnyShift = 1,   // Shift is ignored: the key needs it on some layouts (the plus sign)
+  kPageFirst = 2,  // a key a page may want: while the page has the focus, only when it does not
+};
+
+// A key of the table: the key, the modifiers held with it, and the command it runs.
 struct BrowserKey {
   guint keyval;
   guint modifiers;
   void (*command)(form1&);
-  bool any_shift = false;
+  unsigned taken = kAlways;
 };
 
 bool Matches(const BrowserKey& entry, const GdkEventKey* key) {
   guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
-  if (entry.any_shift) modifiers &= ~GDK_SHIFT_MASK;
+  if ((entry.taken & kAnyShift) != 0) modifiers &= ~GDK_SHIFT_MASK;
   return entry.modifiers == modifiers && entry.keyval == gdk_keyval_to_lower(key->keyval);
 }
 
@@ -88,22 +94,25 @@ bool form1::OnKeyPress(GdkEventKey* key) {
     if (focus == box && enter_or_escape && gtk_entry_im_context_filter_keypress(box->gobj(), key))
       return true;
 
-  if (RunBrowserKey(key)) return true;
-  if (!PageHasFocus()) return false;  // the focused control, then the window's own keys
+  const bool page = PageHasFocus();
+  if (RunBrowserKey(key, page ? BrowserKeys::Always : BrowserKeys::All)) return true;
+  if (!page) return false;  // the focused control, then the window's own keys
 
   // The page alone gets the key. What it does not use, WebKit hands back to the window as a
   // new event: that one the page's widget declines and it goes no further, so Enter on a page
-  // never runs the window's default command and no key reaches the window's controls.
+  // never runs the window's default command and no key reaches the window's controls. Only the
+  // browser keys a page may want run then, as the page did not.
   GdkEvent* event = reinterpret_cast<GdkEvent*>(key);
-  GtkWidget* page = WebBrowser1.widget().gobj();
-  for (GtkWidget* widget = focus->gobj(); widget != nullptr;) {
+  GtkWidget* page_widget = WebBrowser1.widget().gobj();
+  bool handled = false;
+  for (GtkWidget* widget = focus->gobj(); widget != nullptr && !handled;) {
     g_object_ref(widget);
-    const bool handled = gtk_widget_event(widget, event);
-    GtkWidget* parent = widget == page ? nullptr : gtk_widget_get_parent(widget);
+    handled = gtk_widget_event(widget, event);
+    GtkWidget* parent = widget == page_widget ? nullptr : gtk_widget_get_parent(widget);
     g_object_unref(widget);
-    if (handled) break;
     widget = parent;
   }
+  if (!handled) RunBrowserKey(key, BrowserKeys::PageFirst);  // may close this window
   return true;
 }
 
@@ -118,7 +127,7 @@ bool form1::PageHasFocus() {
   return focus != nullptr && (focus == &page || focus->is_ancestor(page));
 }
 
-bool form1::RunBrowserKey(const GdkEventKey* key) {
+bool form1::RunBrowserKey(const GdkEventKey* key, BrowserKeys which) {
   constexpr guint kCtrl = GDK_CONTROL_MASK;
   constexpr guint kAlt = GDK_MOD1_MASK;
   constexpr guint kShift = GDK_SHIFT_MASK;
@@ -137,9 +146,15 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_F5, 0, [](form1& w) { w.Image3_Click(); }},
       {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
       {GDK_KEY_y, kCtrl | kShift, [](form1& w) { w.app_.ShowDownloads(); }},
+      {GDK_KEY_o, kCtrl | kShift, [](form1& w) { w.Image6_Click(); }},
+      {GDK_KEY_e, kCtrl | kShift, [](form1& w) { w.Image10_Click(); }},
+      {GDK_KEY_F1, 0, [](form1& w) { w.Image20_Click(); }, kPageFirst},
+      {GDK_KEY_s, kCtrl, [](form1& w) { w.Image9_Click(); }, kPageFirst},
+      {GDK_KEY_d, kCtrl, [](form1& w) { w.AddToFavorites(); }, kPageFirst},
+      {GDK_KEY_comma, kCtrl, [](form1& w) { w.Image14_Click(); }, kPageFirst},
       {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
       {GDK_KEY_plus, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); },
-       true},
+       kAnyShift},
       {GDK_KEY_equal, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
       {GDK_KEY_KP_Add, kCtrl,
        [](form1& w) { w.WebBrowser1.SetZoom(ZoomIn(w.WebBrowser1.Zoom())); }},
@@ -150,13 +165,14 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
       {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
       {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.WebBrowser1.SetZoom(1.0); }},
-      {GDK_KEY_Escape, 0, [](form1& w) { w.EscapeKey(); }},
   };
+  if (key->keyval == GDK_KEY_Escape && (key->state & gtk_accelerator_get_default_mod_mask()) == 0)
+    return which != BrowserKeys::PageFirst && EscapeKey();
   for (const BrowserKey& entry : kKeys) {
     if (!Matches(entry, key)) continue;
-    // Escape is the address box's own, or Stop while a page loads; in the search box, the find
-    // prompt or any other box of the window it stays with the box.
-    if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && (!loading_ || InABox()))
+    const bool page_first = (entry.taken & kPageFirst) != 0;
+    if ((which == BrowserKeys::Always && page_first) ||
+        (which == BrowserKeys::PageFirst && !page_first))
       return false;
     entry.command(*this);  // may close this window: nothing of it is touched after
     return true;
@@ -174,13 +190,30 @@ void form1::FocusSearch() {
   cmbsearch.get_entry()->select_region(0, -1);
 }
 
-void form1::EscapeKey() {
-  if (get_focus() == &Combo1) {
-    SetAddress(WebBrowser1.LocationURL());
-    Combo1.select_region(0, -1);
-  } else {
-    Image1_Click();
-  }
+bool form1::EscapeKey() {
+  // Escape's owners in order: the first that takes it is the last to see it. What none takes
+  // stays with the focused control: the page, or a box that is not the address box.
+  static constexpr bool (form1::*kOwners[])() = {
+      &form1::EscapeAddressBox,
+      &form1::EscapeLoad,
+  };
+  for (const auto owner : kOwners)
+    if ((this->*owner)()) return true;  // may close this window: nothing of it is touched after
+  return false;
+}
+
+bool form1::EscapeAddressBox() {
+  if (get_focus() != &Combo1) return false;
+  SetAddress(WebBrowser1.LocationURL());
+  Combo1.select_region(0, -1);
+  return true;
+}
+
+bool form1::EscapeLoad() {
+  // Not in a box: the search box and the find prompt keep Escape while the page loads.
+  if (!loading_ || InABox()) return false;
+  Image1_Click();
+  return true;
 }
 
 bool form1::OnPageButton(GdkEventButton* button) {
