@@ -148,7 +148,7 @@ bool Clickable::on_key_press_event(GdkEventKey* event) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
-      if (held != 0 || !has_focus()) break;
+      if (held != 0 || !is_focus()) break;
       Click();
       return true;
     default:
