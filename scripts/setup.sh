@@ -21,6 +21,9 @@ packages=(
   # and file) and the validators the install test runs; a private session bus for the
   # one-browser-per-session tests; Xlib, through which those tests see the windows.
   dpkg-dev file desktop-file-utils appstream dbus-daemon libx11-dev
+  # The accessibility test reads the browser's tree as screen readers do: at-spi2-core's bus
+  # configuration and registry, and libatspi to read it.
+  at-spi2-core libatspi2.0-dev
 )
 
 missing=()
