@@ -87,6 +87,39 @@ TEST_F(BrowserKeysTest, EnterInAFormSubmitsTheFormOnly) {
   EXPECT_EQ(server.RequestCount("/typed-not-sent"), 0);
 }
 
+TEST_F(BrowserKeysTest, KeysAPageMayWantGoToThePageFirst) {
+  // One page uses Ctrl+D and F1 itself; the other uses no key.
+  Route("/own.html", "Own",
+        "<p>some text</p>" + kKeyLog +
+            "<script>addEventListener('keydown', e => {"
+            "  if ((e.ctrlKey && e.key == 'd') || e.key == 'F1') e.preventDefault(); });</script>");
+  Route("/plain.html", "Plain", "<p>some text</p>" + kKeyLog);
+  ASSERT_TRUE(StartOn("/own.html", "Own"));
+  ClickPage();
+  Key(GDK_KEY_d, kCtrl);
+  Key(GDK_KEY_F1);
+  Key(GDK_KEY_x);
+  ASSERT_TRUE(PageSaw("d,F1,x"));
+  RunPending();
+  EXPECT_FALSE(home.Exists("favorites.fav")) << "the page took Ctrl+D";
+  EXPECT_FALSE(app->HelpLoaded()) << "the page took F1";
+
+  main->OpenAddress(server.Url("/plain.html"));
+  ASSERT_TRUE(Shows(*main, "Plain"));
+  ClickPage();
+  Key(GDK_KEY_d, kCtrl);
+  Key(GDK_KEY_F1);
+  EXPECT_TRUE(WaitUntil([&] { return app->HelpLoaded(); }, kLoadTimeout));
+  EXPECT_EQ(home.Read("favorites.fav"), server.Url("/plain.html") + "\r\n");
+  EXPECT_EQ(main->lblStatus.get_text(), "Added to favorites: " + server.Url("/plain.html"));
+  EXPECT_TRUE(PageSaw("d,F1"));
+
+  // A window key runs before the page sees it, whatever the page does with keys.
+  Key(GDK_KEY_l, kCtrl);
+  EXPECT_TRUE(main->Combo1.is_focus());
+  EXPECT_TRUE(PageSaw("d,F1"));
+}
+
 TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
   Route("/busy.html", "Busy",
         "<script>let n = 0;"
