@@ -1,6 +1,7 @@
 // Every command of a browser window by keyboard alone: Tab reaches every control that acts, in
 // order, each showing the focus; Space and Enter click the focused one; and every command has a
-// key.
+// key. And what assistive technologies hear as the window changes.
+#include <atk/atk.h>
 #include <cairomm/surface.h>
 
 #include "favorites/frmFavorites.h"
@@ -271,6 +272,84 @@ TEST_F(KeyboardReachTest, AddingToFavoritesGoesThroughAnOpenFavoritesWindowAndTe
   EXPECT_EQ(messages.shown().back().icon, Icon::Error);
   EXPECT_EQ(main->lblStatus.get_text(), "");
   EXPECT_FALSE(ended);
+}
+
+// The accessible children of a container, as assistive technologies list them.
+std::vector<AtkObject*> Listed(Gtk::Widget& container) {
+  AtkObject* parent = gtk_widget_get_accessible(container.gobj());
+  std::vector<AtkObject*> children;
+  for (int i = 0; i < atk_object_get_n_accessible_children(parent); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(parent, i);
+    children.push_back(child);
+    g_object_unref(child);
+  }
+  return children;
+}
+
+TEST_F(KeyboardReachTest, AssistiveTechnologiesHearLoadsNotLinksAndReadTheProgress) {
+  StartShown();
+  FakeEngine& engine = EngineOf(*main);
+  AtkObject* status = gtk_widget_get_accessible(GTK_WIDGET(main->lblStatus.gobj()));
+  std::vector<std::string> announced;
+  g_signal_connect(status, "text-insert",
+                   G_CALLBACK(+[](AtkObject*, gint, gint, gchar* text, gpointer heard) {
+                     static_cast<std::vector<std::string>*>(heard)->push_back(text);
+                   }),
+                   &announced);
+  engine.StatusTextChange.emit("Loading http://127.0.0.1/…");
+  engine.PointerOverLink.emit("http://127.0.0.1/link");
+  EXPECT_EQ(main->lblStatus.get_text(), "http://127.0.0.1/link") << "shown all the same";
+  engine.PointerOverLink.emit("");
+  engine.StatusTextChange.emit("Done");
+  main->Combo1.grab_focus();
+  Key(GDK_KEY_d, kCtrl);  // nothing shown yet: nothing to add, nothing said
+  engine.Load("http://127.0.0.1/page", "Page");
+  Key(GDK_KEY_d, kCtrl);
+  EXPECT_THAT(announced, ElementsAre("Loading http://127.0.0.1/…", "Done",
+                                     "Loading http://127.0.0.1/page", "Done",
+                                     "Added to favorites: http://127.0.0.1/page"));
+  gchar* text = atk_text_get_text(ATK_TEXT(status), 0, -1);
+  EXPECT_STREQ(text, "Added to favorites: http://127.0.0.1/page");
+  g_free(text);
+  EXPECT_EQ(atk_object_get_role(status), ATK_ROLE_STATUSBAR);
+
+  // The progress bar is listed while it is shown, with its value.
+  AtkObject* bar = gtk_widget_get_accessible(main->ProgressBar1.widget().gobj());
+  int changes = 0;
+  g_signal_connect(bar, "value-changed",
+                   G_CALLBACK(+[](AtkObject*, gdouble, gchar*, gpointer count) {
+                     ++*static_cast<int*>(count);
+                   }),
+                   &changes);
+  EXPECT_THAT(Listed(main->Picture2.fixed()), ::testing::Not(::testing::Contains(bar)));
+  engine.DownloadBegin.emit();
+  engine.ProgressChange.emit(30, 120);
+  EXPECT_THAT(Listed(main->Picture2.fixed()), ::testing::Contains(bar));
+  gdouble value = 0;
+  atk_value_get_value_and_text(ATK_VALUE(bar), &value, nullptr);
+  EXPECT_EQ(value, 30);
+  AtkRange* range = atk_value_get_range(ATK_VALUE(bar));
+  EXPECT_EQ(atk_range_get_lower_limit(range), 0);
+  EXPECT_EQ(atk_range_get_upper_limit(range), 120);
+  atk_range_free(range);
+  EXPECT_GE(changes, 2);
+
+  // The pop-up banner comes into the tree when it is first shown, and tells each new setting.
+  AtkObject* banner = gtk_widget_get_accessible(GTK_WIDGET(main->Label5.gobj()));
+  std::vector<std::string> banner_said;
+  g_signal_connect(banner, "text-changed::insert",
+                   G_CALLBACK(+[](AtkObject* object, gint start, gint length, gpointer said) {
+                     gchar* inserted = atk_text_get_text(ATK_TEXT(object), start, start + length);
+                     static_cast<std::vector<std::string>*>(said)->push_back(inserted);
+                     g_free(inserted);
+                   }),
+                   &banner_said);
+  EXPECT_THAT(Listed(main->Picture3.fixed()), ::testing::Not(::testing::Contains(banner)));
+  main->Image10.grab_focus();
+  Key(GDK_KEY_space);
+  Key(GDK_KEY_space);
+  EXPECT_THAT(Listed(main->Picture3.fixed()), ::testing::Contains(banner));
+  EXPECT_THAT(banner_said, ElementsAre("Popups Blocked", "Popups Allowed"));
 }
 
 }  // namespace
