@@ -191,8 +191,8 @@ void form1::FocusSearch() {
 }
 
 bool form1::EscapeKey() {
-  // Escape's owners in order: the first that takes it is the last to see it. What none takes
-  // stays with the focused control: the page, or a box that is not the address box.
+  // Escape's owners in order, each a step that takes the key or passes it on; an owner more is
+  // a line more. What none takes stays with the focused control: the page, or another box.
   static constexpr bool (form1::*kOwners[])() = {
       &form1::EscapeAddressBox,
       &form1::EscapeLoad,
