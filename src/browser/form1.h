@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -286,6 +287,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   sigc::connection show_anyway_;
   DefaultCommand default_ = DefaultCommand::None;
   std::set<int> downloads_;  // the file downloads of this window's pages still running
+  // The state of each running download last announced in the status label.
+  std::map<int, DownloadState> downloads_told_;
   // The user typed into the address box since the window last set it, and has neither sent it
   // nor left the box: page addresses do not replace it.
   bool address_typed_ = false;

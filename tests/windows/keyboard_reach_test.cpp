@@ -4,6 +4,7 @@
 #include <atk/atk.h>
 #include <cairomm/surface.h>
 
+#include "browser/engine/rules/download_list.h"
 #include "favorites/frmFavorites.h"
 #include "help/frmhelp.h"
 #include "settings/frmSettings.h"
@@ -308,6 +309,21 @@ TEST_F(KeyboardReachTest, AssistiveTechnologiesHearLoadsNotLinksAndReadTheProgre
   EXPECT_THAT(announced, ElementsAre("Loading http://127.0.0.1/…", "Done",
                                      "Loading http://127.0.0.1/page", "Done",
                                      "Added to favorites: http://127.0.0.1/page"));
+  // A download's start, name and end are news; its progress is shown only.
+  announced.clear();
+  DownloadNews news{DownloadState::Requested, 7, "", "/tmp", 0, -1, ""};
+  engine.FileDownload.emit(news);
+  news.state = DownloadState::Receiving;
+  news.name = "big.iso";
+  news.total = 1000;
+  for (const std::int64_t received : {0, 250, 500})
+    engine.FileDownload.emit((news.received = received, news));
+  EXPECT_EQ(main->lblStatus.get_text(), StatusText(news)) << "shown all the same";
+  news.state = DownloadState::Complete;
+  engine.FileDownload.emit(news);
+  ASSERT_EQ(announced.size(), 3u) << ::testing::PrintToString(announced);
+  EXPECT_EQ(announced.back(), StatusText(news));
+  Key(GDK_KEY_d, kCtrl);
   gchar* text = atk_text_get_text(ATK_TEXT(status), 0, -1);
   EXPECT_STREQ(text, "Added to favorites: http://127.0.0.1/page");
   g_free(text);
