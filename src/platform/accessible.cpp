@@ -353,9 +353,10 @@ namespace nimbrel {
 
 OwnAccessible::~OwnAccessible() {
   if (object_ == nullptr) return;
+  // The widget keeps the accessible to its end, as the toolkit's widgets do: the toolkit still
+  // tells it of the controls taken out as the widget goes.
   g_object_set_data(G_OBJECT(object_), kOwner, nullptr);
   gtk_accessible_set_widget(GTK_ACCESSIBLE(object_), nullptr);
-  g_object_unref(object_);
 }
 
 Glib::RefPtr<Atk::Object> OwnAccessible::For(Gtk::Widget& widget) {
@@ -376,6 +377,8 @@ Glib::RefPtr<Atk::Object> OwnAccessible::For(Gtk::Widget& widget) {
         break;
     }
     object_ = ATK_OBJECT(g_object_new(type, "widget", widget.gobj(), nullptr));
+    g_object_set_data_full(G_OBJECT(widget.gobj()), "nimbrel-accessible", object_,
+                           g_object_unref);
     g_object_set_data(G_OBJECT(object_), kOwner, this);
     atk_object_initialize(object_, widget.gobj());
   }

@@ -22,7 +22,7 @@ class OwnAccessible {
     StatusBar,    // a status bar whose text is what it announced last
   };
   explicit OwnAccessible(Kind kind) : kind_(kind) {}
-  // The control goes first: the accessible is told it has no widget any more.
+  // The accessible is told it has no widget any more; the widget's object keeps it to its end.
   ~OwnAccessible();
   OwnAccessible(const OwnAccessible&) = delete;
   OwnAccessible& operator=(const OwnAccessible&) = delete;
