@@ -120,6 +120,28 @@ TEST_F(BrowserKeysTest, KeysAPageMayWantGoToThePageFirst) {
   EXPECT_TRUE(PageSaw("d,F1"));
 }
 
+TEST_F(BrowserKeysTest, TabGoesThroughThePageAndOutOfItToTheAddressBox) {
+  Route("/links.html", "Links", "<a id='one' href='/one'>one</a> <a id='two' href='/two'>two</a>");
+  ASSERT_TRUE(StartOn("/links.html", "Links"));
+  main->present();
+  main->Image19.grab_focus();
+  Key(GDK_KEY_Tab);
+  ASSERT_TRUE(gtk_widget_is_focus(Page(*main)));
+  const auto focused = [&](const std::string& id) {
+    return WaitUntil([&] { return Script("document.activeElement.id") == id; }, kLoadTimeout);
+  };
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(focused("one")) << Script("document.activeElement.id");
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(focused("two")) << Script("document.activeElement.id");
+  // Past the page's last link the focus goes round to the address box.
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(WaitUntil([&] { return main->Combo1.is_focus(); }, kLoadTimeout));
+  // And back: Shift+Tab from the address box goes into the page from its end.
+  Key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(gtk_widget_is_focus(Page(*main)));
+}
+
 TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
   Route("/busy.html", "Busy",
         "<script>let n = 0;"
