@@ -296,6 +296,20 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // What the change of the address box under way took out (a selection the user types or
   // pastes over), with its place: put back when the rest of the change is refused.
   std::optional<std::pair<int, Glib::ustring>> taken_out_;
+  // A Tab key the page was given, as WebKit hands it back when the page does not use it.
+  struct SentKey {
+    explicit SentKey(const GdkEventKey* key)
+        : time(key->time), keyval(key->keyval), state(key->state), keycode(key->hardware_keycode) {}
+    bool operator==(const GdkEventKey* key) const {
+      return time == key->time && keyval == key->keyval && state == key->state &&
+             keycode == key->hardware_keycode;
+    }
+    guint32 time;
+    guint keyval;
+    guint state;
+    guint16 keycode;
+  };
+  std::optional<SentKey> page_tab_;
   bool loading_ = false;    // between a download's start and its completed navigation
   double scroll_zoom_ = 0;  // touchpad scrolling with Ctrl held, not yet a whole zoom step
   // The page's questions the user has not answered yet, each with its box. Kept after the

@@ -32,6 +32,10 @@ bool Matches(const BrowserKey& entry, const GdkEventKey* key) {
   return entry.modifiers == modifiers && entry.keyval == gdk_keyval_to_lower(key->keyval);
 }
 
+bool IsTab(guint keyval) {
+  return keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab;
+}
+
 bool IsEnter(guint keyval) {
   return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
 }
@@ -95,6 +99,15 @@ bool form1::OnKeyPress(GdkEventKey* key) {
       return true;
 
   const bool page = PageHasFocus();
+  GdkEvent* event = reinterpret_cast<GdkEvent*>(key);
+  GtkWidget* page_widget = WebBrowser1.widget().gobj();
+  // Tab past the page's last link: the page hands the focus on to the window, then hands the
+  // key back unused. That copy comes after the focus has left the page and must not move it on
+  // once more; the page's widget declines it, as WebKit expects.
+  if (const auto sent = std::exchange(page_tab_, std::nullopt); sent && !page && *sent == key) {
+    gtk_widget_event(page_widget, event);
+    return true;
+  }
   if (RunBrowserKey(key, page ? BrowserKeys::Always : BrowserKeys::All)) return true;
   if (!page) return false;  // the focused control, then the window's own keys
 
@@ -102,8 +115,7 @@ bool form1::OnKeyPress(GdkEventKey* key) {
   // new event: that one the page's widget declines and it goes no further, so Enter on a page
   // never runs the window's default command and no key reaches the window's controls. Only the
   // browser keys a page may want run then, as the page did not.
-  GdkEvent* event = reinterpret_cast<GdkEvent*>(key);
-  GtkWidget* page_widget = WebBrowser1.widget().gobj();
+  if (IsTab(key->keyval)) page_tab_ = SentKey(key);
   bool handled = false;
   for (GtkWidget* widget = focus->gobj(); widget != nullptr && !handled;) {
     g_object_ref(widget);
@@ -112,7 +124,10 @@ bool form1::OnKeyPress(GdkEventKey* key) {
     g_object_unref(widget);
     widget = parent;
   }
-  if (!handled) RunBrowserKey(key, BrowserKeys::PageFirst);  // may close this window
+  if (!handled) {
+    page_tab_.reset();  // the copy came back while the page has the focus
+    RunBrowserKey(key, BrowserKeys::PageFirst);  // may close this window
+  }
   return true;
 }
 

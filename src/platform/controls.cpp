@@ -355,8 +355,10 @@ bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
   });
   int at = forward ? 0 : count - 1;
   if (holder != order_.end()) {
-    // The control holding the focus may move it within itself first.
-    if ((*holder)->child_focus(direction)) return true;
+    // A control that holds the focus inside it (a list in its frame, a prompt in the page) may
+    // move it within itself first. One that has the focus itself is left: asked to take it
+    // again, it would, while its window is not the active one.
+    if (focus != *holder && (*holder)->child_focus(direction)) return true;
     at = static_cast<int>(holder - order_.begin()) + step;
   }
   for (; at >= 0 && at < count; at += step)

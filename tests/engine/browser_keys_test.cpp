@@ -136,7 +136,10 @@ TEST_F(BrowserKeysTest, TabGoesThroughThePageAndOutOfItToTheAddressBox) {
   EXPECT_TRUE(focused("two")) << Script("document.activeElement.id");
   // Past the page's last link the focus goes round to the address box.
   Key(GDK_KEY_Tab);
-  EXPECT_TRUE(WaitUntil([&] { return main->Combo1.is_focus(); }, kLoadTimeout));
+  EXPECT_TRUE(WaitUntil([&] { return main->Combo1.is_focus(); }, kLoadTimeout))
+      << (main->get_focus() ? G_OBJECT_TYPE_NAME(main->get_focus()->gobj()) : "none") << " "
+      << (main->get_focus() ? main->get_focus()->get_tooltip_text() : "") << " "
+      << Script("document.activeElement.id") << " active " << main->is_active();
   // And back: Shift+Tab from the address box goes into the page from its end.
   Key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
   EXPECT_TRUE(gtk_widget_is_focus(Page(*main)));
