@@ -33,6 +33,9 @@ packages=(
   # The window tests run on Wayland too (scripts/test.sh), under a headless Weston; its headless
   # backend has no input, so the tests build it a seat as a module against libweston's headers.
   weston libweston-10-dev
+  # The accessibility test reads the browser's tree as screen readers do: at-spi2-core's bus
+  # configuration and registry, and libatspi to read it.
+  at-spi2-core libatspi2.0-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "browser/form1.h"
 #include "downloads/frmDownloads.h"
@@ -236,6 +237,21 @@ void Application::ShowHelp() {
 }
 void Application::ShowDownloads() {
   downloads_window().present();
+}
+
+void Application::AddFavorite(const std::string& address) {
+  if (favorites_ != nullptr) {
+    favorites_->AddAndSave(address);
+    return;
+  }
+  const std::string path = folders().working() + "/" + kFavoritesFile;
+  std::vector<std::string> entries;
+  // Only where nothing is there does the list start empty: a pipe or a device under the name
+  // is refused by the reader, and nothing is written in its place.
+  std::error_code lookup;
+  if (FileExists(path) || std::filesystem::exists(path, lookup)) ReadLines(path, entries);
+  entries.push_back(address);
+  SaveListBox(path, entries);
 }
 
 // Both Clear commands empty the application folder's file, the one every new browser window

@@ -131,6 +131,12 @@ class Application {
   void ShowHelp();
   void ShowDownloads();
 
+  // Appends `address` to the favorites kept in the working folder's favorites.fav and saves
+  // them at once: to the favorites window's list while it is loaded, which would otherwise save
+  // over the file later. Throws Failure naming the file and the reason when the file cannot be
+  // read or saved; the file then stays as it was.
+  void AddFavorite(const std::string& address);
+
   // Clear and Clear All: empties favorites.fav in the application folder, runs `empty_list`
   // (the window's own list), then reports the outcome in a message box.
   void ClearFavorites(const std::function<void()>& empty_list);

@@ -102,6 +102,7 @@ form1::form1(Application& app, std::unique_ptr<BrowserEngine> engine)
 
   StyleControls();
   BuildControls();
+  SetTabStops();
   ConnectHandlers();
   ConnectKeyboard();
   ConnectDrops();
@@ -162,6 +163,22 @@ void form1::BuildControls() {
   client_.show_all();
   for (const DesignRow& row : Controls())
     if (!row.shown) row.control(*this).hide();
+}
+
+void form1::SetTabStops() {
+  // The address strip's boxes and the labels that act, the toolbar's pictures from left to right
+  // (the table holds them in that order), the status strip's pictures that act, then the page;
+  // after the page Tab starts over. Click areas lie under labels that run the same command.
+  std::vector<Gtk::Widget*> stops{&Combo1, &Label2, cmbsearch.get_entry(), &Label3, &Label4};
+  for (const In strip : {In::Toolbar, In::StatusStrip})
+    for (const DesignRow& row : Controls())
+      if (row.strip == strip && row.artwork != nullptr &&
+          (strip == In::Toolbar || row.click != nullptr))
+        stops.push_back(&row.control(*this));
+  for (Gtk::Widget* stop : stops)
+    if (dynamic_cast<Clickable*>(stop) != nullptr) stop->set_can_focus(true);
+  stops.push_back(&WebBrowser1.widget());
+  client_.SetTabOrder(stops);
 }
 
 void form1::StyleControls() {
@@ -230,6 +247,8 @@ void form1::ConnectHandlers() {
   WebBrowser1.NavigateComplete2.connect(
       sigc::mem_fun(*this, &form1::WebBrowser1_NavigateComplete2));
   WebBrowser1.TitleChange.connect(sigc::mem_fun(*this, &form1::WebBrowser1_TitleChange));
+  WebBrowser1.PointerOverLink.connect(
+      sigc::mem_fun(*this, &form1::WebBrowser1_PointerOverLink));
   WebBrowser1.NewWindow2.connect(sigc::mem_fun(*this, &form1::WebBrowser1_NewWindow2));
   WebBrowser1.FileDownload.connect(sigc::mem_fun(*this, &form1::WebBrowser1_FileDownload));
   WebBrowser1.EnterFullscreen.connect(sigc::mem_fun(*this, &form1::WebBrowser1_EnterFullscreen));

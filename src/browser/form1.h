@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -100,7 +101,7 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   Strip Picture1{"status-strip"};     // the status strip
   Picture Image18;                    // first banner: opens the first promotional page
   Picture Image19;                    // second banner: opens the second promotional page
-  ClickableLabel lblStatus;           // the engine's status text; opens the Downloads window
+  StatusLabel lblStatus;              // the engine's status text; opens the Downloads window
   Gtk::CheckButton popups{"Check1"};  // the pop-up switch's state (never shown)
   Gtk::Button cmdgo{"Go!"};           // the Go command, the default for Enter (never shown)
   Gtk::Button cmdsearch{"Search"};    // the Search command (never shown)
@@ -164,6 +165,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void WebBrowser1_DownloadBegin();
   void WebBrowser1_NavigateComplete2();
   void WebBrowser1_TitleChange();
+  // The address of the link under the pointer, shown without being announced.
+  void WebBrowser1_PointerOverLink(const std::string& Address);
 
   // File downloads started by the page: their progress and outcome in the status strip. A click
   // on the status label while one runs shows the Downloads window.
@@ -213,6 +216,8 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
  private:
   // Builds, places and connects every control from Controls().
   void BuildControls();
+  // The controls Tab stops at, in order, each showing the focus when it has it.
+  void SetTabStops();
   // What the rows do not hold: styles, texts and the boxes' own sizes.
   void StyleControls();
   void ConnectHandlers();
@@ -259,7 +264,11 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // user types into the address box (form1_keys.cpp).
   void ConnectKeyboard();
   bool OnKeyPress(GdkEventKey* key);
-  bool RunBrowserKey(const GdkEventKey* key);
+  // Which browser keys a key press may run: all of them, those that always run before the page
+  // sees the key, or those a page may want, once the page has not used the key.
+  enum class BrowserKeys { All, Always, PageFirst };
+  // Runs the command of the browser key `key`, if it is one of `which`; whether it did.
+  bool RunBrowserKey(const GdkEventKey* key, BrowserKeys which);
   bool PageHasFocus();
   // Sends a key to `from` and on up the widgets holding it, up to the page's own, until one
   // takes it; whether one did.
@@ -275,7 +284,13 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   bool OnPageScroll(GdkEventScroll* scroll);
   void FocusAddress();
   void FocusSearch();
-  void EscapeKey();
+  // Escape for the first of its owners that takes it; false when none does.
+  bool EscapeKey();
+  bool EscapeSuggestions();  // closes an open suggestion list, keeping what was typed
+  bool EscapeAddressBox();   // puts the page's address back, selected
+  bool EscapeLoad();         // Stop while a page loads
+  // Adds the page shown to the favorites, saved at once.
+  void AddToFavorites();
   // Puts an address into the address box for the user.
   void SetAddress(const std::string& address);
   // Whether `address` fits into the address box; when not, the status says it is too long.
@@ -336,10 +351,26 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   // cursor; leaving it unsent shows the page's address again.
   bool address_held_ = false;
   sigc::connection focus_moved_;
+  // The state of each running download last announced in the status label.
+  std::map<int, DownloadState> downloads_told_;
   bool setting_address_ = false;  // the window, not the user, changes the address box
   // What the change of the address box under way took out (a selection the user types or
   // pastes over), with its place: put back when the rest of the change is refused.
   std::optional<std::pair<int, Glib::ustring>> taken_out_;
+  // A Tab key the page was given, as WebKit hands it back when the page does not use it.
+  struct SentKey {
+    explicit SentKey(const GdkEventKey* key)
+        : time(key->time), keyval(key->keyval), state(key->state), keycode(key->hardware_keycode) {}
+    bool operator==(const GdkEventKey* key) const {
+      return time == key->time && keyval == key->keyval && state == key->state &&
+             keycode == key->hardware_keycode;
+    }
+    guint32 time;
+    guint keyval;
+    guint state;
+    guint16 keycode;
+  };
+  std::optional<SentKey> page_tab_;
   bool loading_ = false;    // between a download's start and its completed navigation
   double scroll_zoom_ = 0;  // touchpad scrolling with Ctrl held, not yet a whole zoom step
   // The page's questions the user has not answered yet, each with its box. Kept after the

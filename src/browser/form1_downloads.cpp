@@ -11,7 +11,16 @@ namespace nimbrel {
 
 void form1::WebBrowser1_FileDownload(const DownloadNews& news) {
   app_.downloads().Update(news);
-  lblStatus.set_text(StatusText(news));
+  // A download's start, its name and its end are news; its progress is only shown.
+  const auto told = downloads_told_.find(news.id);
+  if (told != downloads_told_.end() && told->second == news.state)
+    lblStatus.SetQuietText(StatusText(news));
+  else
+    lblStatus.set_text(StatusText(news));
+  if (Running(news.state))
+    downloads_told_[news.id] = news.state;
+  else
+    downloads_told_.erase(news.id);
   if (Running(news.state)) {
     downloads_.insert(news.id);
     if (const int percent = Percent(news); percent >= 0) {

@@ -11,6 +11,10 @@ void form1::WebBrowser1_StatusTextChange(const std::string& Text) {
   lblStatus.set_text(Text);
 }
 
+void form1::WebBrowser1_PointerOverLink(const std::string& Address) {
+  lblStatus.SetQuietText(Address);
+}
+
 void form1::WebBrowser1_ProgressChange(std::int32_t Progress, std::int32_t ProgressMax) {
   Try([&] { ProgressBar1.SetMax(static_cast<float>(ProgressMax)); });
   Try([&] { ProgressBar1.SetValue(static_cast<float>(Progress)); });

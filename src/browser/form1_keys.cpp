@@ -11,19 +11,29 @@ namespace nimbrel {
 
 namespace {
 
-// A key of the table: the key, the modifiers held with it, and the command it runs. Shift is
-// ignored for keys that need it on some layouts (the plus sign).
+// How a key of the table is taken.
+enum Taken : unsigned {
+  kAlways = 0,     // before anything else, wherever the focus is
+  kAnyShift = 1,   // Shift is ignored: the key needs it on some layouts (the plus sign)
+  kPageFirst = 2,  // a key a page may want: while the page has the focus, only when it does not
+};
+
+// A key of the table: the key, the modifiers held with it, and the command it runs.
 struct BrowserKey {
   guint keyval;
   guint modifiers;
   void (*command)(form1&);
-  bool any_shift = false;
+  unsigned taken = kAlways;
 };
 
 bool Matches(const BrowserKey& entry, const GdkEventKey* key) {
   guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
-  if (entry.any_shift) modifiers &= ~GDK_SHIFT_MASK;
+  if ((entry.taken & kAnyShift) != 0) modifiers &= ~GDK_SHIFT_MASK;
   return entry.modifiers == modifiers && entry.keyval == gdk_keyval_to_lower(key->keyval);
+}
+
+bool IsTab(guint keyval) {
+  return keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab;
 }
 
 bool IsEnter(guint keyval) {
@@ -119,14 +129,27 @@ bool form1::OnKeyPress(GdkEventKey* key) {
       return WebBrowser1.CancelPrompt() || PromptKey(key, prompt->gobj());
 
   if (focus == &Combo1) address_held_ = true;  // a key pressed in the box takes it
-  if (RunBrowserKey(key)) return true;
-  if (!PageHasFocus()) return false;  // the focused control, then the window's own keys
+  const bool page = PageHasFocus();
+  // Tab past the page's last link: the page hands the focus on to the window, then hands the
+  // key back unused. That copy comes after the focus has left the page and must not move it on
+  // once more; the page's widget declines it, as WebKit expects.
+  if (const auto sent = std::exchange(page_tab_, std::nullopt); sent && !page && *sent == key) {
+    gtk_widget_event(WebBrowser1.widget().gobj(), reinterpret_cast<GdkEvent*>(key));
+    return true;
+  }
+  if (RunBrowserKey(key, page ? BrowserKeys::Always : BrowserKeys::All)) return true;
+  if (!page) return false;  // the focused control, then the window's own keys
   if (Gtk::Widget* prompt = WebBrowser1.Prompt()) return PromptKey(key, prompt->gobj());
 
   // The page alone gets the key. What it does not use, WebKit hands back to the window as a
   // new event: that one the page's widget declines and it goes no further, so Enter on a page
-  // never runs the window's default command and no key reaches the window's controls.
-  SendUpToPage(get_focus()->gobj(), key);
+  // never runs the window's default command and no key reaches the window's controls. Only the
+  // browser keys a page may want run then, as the page did not.
+  if (IsTab(key->keyval)) page_tab_ = SentKey(key);
+  if (!SendUpToPage(focus->gobj(), key)) {
+    page_tab_.reset();  // the copy came back while the page has the focus
+    RunBrowserKey(key, BrowserKeys::PageFirst);  // may close this window
+  }
   return true;
 }
 
@@ -153,9 +176,7 @@ bool form1::PromptKey(GdkEventKey* key, GtkWidget* prompt) {
   // Tab and Shift+Tab walk the prompt's controls and round again from the other end, as in a
   // window that holds nothing but the page; the window's own controls are not on the way.
   const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
-  const bool tab = key->keyval == GDK_KEY_Tab || key->keyval == GDK_KEY_KP_Tab ||
-                   key->keyval == GDK_KEY_ISO_Left_Tab;
-  if (tab && (modifiers & ~(GDK_SHIFT_MASK | GDK_CONTROL_MASK)) == 0) {
+  if (IsTab(key->keyval) && (modifiers & ~(GDK_SHIFT_MASK | GDK_CONTROL_MASK)) == 0) {
     const bool back = (modifiers & GDK_SHIFT_MASK) != 0 || key->keyval == GDK_KEY_ISO_Left_Tab;
     const GtkDirectionType direction = back ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD;
     GtkWidget* page = WebBrowser1.widget().gobj();
@@ -181,7 +202,7 @@ bool form1::PageHasFocus() {
   return focus != nullptr && (focus == &page || focus->is_ancestor(page));
 }
 
-bool form1::RunBrowserKey(const GdkEventKey* key) {
+bool form1::RunBrowserKey(const GdkEventKey* key, BrowserKeys which) {
   constexpr guint kCtrl = GDK_CONTROL_MASK;
   constexpr guint kAlt = GDK_MOD1_MASK;
   constexpr guint kShift = GDK_SHIFT_MASK;
@@ -201,10 +222,16 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_n, kCtrl, [](form1& w) { w.Image7_Click(); }},
       {GDK_KEY_n, kCtrl | kShift, [](form1& w) { w.app_.OpenBrowserWindow(std::nullopt, true); }},
       {GDK_KEY_y, kCtrl | kShift, [](form1& w) { w.app_.ShowDownloads(); }},
+      {GDK_KEY_o, kCtrl | kShift, [](form1& w) { w.Image6_Click(); }},
+      {GDK_KEY_e, kCtrl | kShift, [](form1& w) { w.Image10_Click(); }},
+      {GDK_KEY_F1, 0, [](form1& w) { w.Image20_Click(); }, kPageFirst},
+      {GDK_KEY_s, kCtrl, [](form1& w) { w.Image9_Click(); }, kPageFirst},
+      {GDK_KEY_d, kCtrl, [](form1& w) { w.AddToFavorites(); }, kPageFirst},
+      {GDK_KEY_comma, kCtrl, [](form1& w) { w.Image14_Click(); }, kPageFirst},
       {GDK_KEY_w, kCtrl, [](form1& w) { w.WebBrowser1.TryClose(); }},
       {GDK_KEY_Delete, kCtrl | kShift, [](form1& w) { w.Image8_Click(); }},
       {GDK_KEY_KP_Delete, kCtrl | kShift, [](form1& w) { w.Image8_Click(); }},
-      {GDK_KEY_plus, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }, true},
+      {GDK_KEY_plus, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }, kAnyShift},
       {GDK_KEY_equal, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }},
       {GDK_KEY_KP_Add, kCtrl, [](form1& w) { w.ZoomTo(ZoomIn(w.WebBrowser1.Zoom())); }},
       {GDK_KEY_minus, kCtrl, [](form1& w) { w.ZoomTo(ZoomOut(w.WebBrowser1.Zoom())); }},
@@ -212,16 +239,15 @@ bool form1::RunBrowserKey(const GdkEventKey* key) {
       {GDK_KEY_0, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
       {GDK_KEY_KP_0, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
       {GDK_KEY_KP_Insert, kCtrl, [](form1& w) { w.ZoomTo(1.0); }},
-      {GDK_KEY_Escape, 0, [](form1& w) { w.EscapeKey(); }},
       {GDK_KEY_F11, 0, [](form1& w) { w.ToggleFullscreen(); }},
   };
+  if (key->keyval == GDK_KEY_Escape && (key->state & gtk_accelerator_get_default_mod_mask()) == 0)
+    return which != BrowserKeys::PageFirst && EscapeKey();
   for (const BrowserKey& entry : kKeys) {
     if (!Matches(entry, key)) continue;
-    // Escape leaves fullscreen before anything else.
-    if (entry.keyval == GDK_KEY_Escape && LeaveFullscreen()) return true;
-    // Escape is the address box's own, or Stop while a page loads; in the search box, the find
-    // prompt or any other box of the window it stays with the box.
-    if (entry.keyval == GDK_KEY_Escape && get_focus() != &Combo1 && (!loading_ || InABox()))
+    const bool page_first = (entry.taken & kPageFirst) != 0;
+    if ((which == BrowserKeys::Always && page_first) ||
+        (which == BrowserKeys::PageFirst && !page_first))
       return false;
     entry.command(*this);  // may close this window: nothing of it is touched after
     return true;
@@ -239,16 +265,37 @@ void form1::FocusSearch() {
   cmbsearch.get_entry()->select_region(0, -1);
 }
 
-void form1::EscapeKey() {
-  // An open suggestion list closes first; what was typed stays.
-  if (AddressSuggestions.Close()) return;
+bool form1::EscapeKey() {
+  // Escape's owners in order, each a step that takes the key or passes it on; an owner more is
+  // a line more. What none takes stays with the focused control: the page, or another box.
+  // (A prompt of the engine inside the page takes it before any of these: see OnKeyPress.)
+  static constexpr bool (form1::*kOwners[])() = {
+      &form1::LeaveFullscreen,
+      &form1::EscapeSuggestions,
+      &form1::EscapeAddressBox,
+      &form1::EscapeLoad,
+  };
+  for (const auto owner : kOwners)
+    if ((this->*owner)()) return true;  // may close this window: nothing of it is touched after
+  return false;
+}
 
-  if (get_focus() == &Combo1) {
-    SetAddress(WebBrowser1.LocationURL());
-    Combo1.select_region(0, -1);
-  } else {
-    Image1_Click();
-  }
+bool form1::EscapeSuggestions() {
+  return AddressSuggestions.Close();  // what was typed stays
+}
+
+bool form1::EscapeAddressBox() {
+  if (get_focus() != &Combo1) return false;
+  SetAddress(WebBrowser1.LocationURL());
+  Combo1.select_region(0, -1);
+  return true;
+}
+
+bool form1::EscapeLoad() {
+  // Not in a box: the search box and the find prompt keep Escape while the page loads.
+  if (!loading_ || InABox()) return false;
+  Image1_Click();
+  return true;
 }
 
 bool form1::OnPageButton(GdkEventButton* button) {

@@ -68,4 +68,17 @@ void form1::Combo2_Change() {
   WebBrowser1.Navigate(selected);
 }
 
+void form1::AddToFavorites() {
+  // The page this window shows, whatever its address box holds.
+  const std::string address = WebBrowser1.LocationURL();
+  if (address.empty()) return;
+  try {
+    app_.AddFavorite(address);
+  } catch (const Failure& failure) {
+    app_.messages().Show(failure.what(), Buttons::OK, Icon::Error, kAppTitle);
+    return;
+  }
+  lblStatus.set_text("Added to favorites: " + address);
+}
+
 }  // namespace nimbrel

@@ -159,6 +159,11 @@ void frmFavorites::AddEntry(const std::string& bytes) {
   row[columns_.shown] = DisplayText(bytes);
 }
 
+void frmFavorites::AddAndSave(const std::string& bytes) {
+  AddEntry(bytes);
+  SaveListBox(FilePath(app_.folders().working()), Entries());
+}
+
 void frmFavorites::cmdAdd_Click() {
   AddEntry(txtLink.get_text());
 }

@@ -44,6 +44,10 @@ class frmFavorites : public Gtk::Window, public std::enable_shared_from_this<frm
   // Selects the entry at `index`; -1 selects none.
   void SetListIndex(int index);
 
+  // Appends `bytes` to the list and saves the list over the working folder's favorites.fav at
+  // once. Throws Failure when the save fails; the entry stays in the list.
+  void AddAndSave(const std::string& bytes);
+
   void cmdAdd_Click();
   void cmdAddSite_Click();
   void cmdRemove_Click();

@@ -3,6 +3,7 @@
 #include <gdkmm/cursor.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <map>
@@ -73,6 +74,10 @@ void Style(Gtk::Widget& widget, const char* style_class) {
   widget.get_style_context()->add_class(style_class);
 }
 
+Glib::RefPtr<Atk::Object> ShownFixed::get_accessible_vfunc() {
+  return accessible_.For(*this);
+}
+
 void ClipArea::get_preferred_width_vfunc(int& minimum, int& natural) const {
   Gtk::Fixed::get_preferred_width_vfunc(minimum, natural);
   minimum = 0;
@@ -118,7 +123,9 @@ bool EndsClick(const GdkEventButton* event, bool pressed, const Gtk::Widget& con
 }  // namespace
 
 Clickable::Clickable() {
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  // An action answers at once; its command runs from the main loop, as a click's does.
+  accessible_.click = [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Clickable::Click)); };
 }
 
 bool Clickable::on_button_press_event(GdkEventButton* event) {
@@ -131,6 +138,35 @@ bool Clickable::on_button_release_event(GdkEventButton* event) {
   pressed_ = false;
   if (EndsClick(event, was_pressed, *this)) click_.emit();
   return true;
+}
+
+bool Clickable::on_key_press_event(GdkEventKey* event) {
+  const guint held = event->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
+  switch (event->keyval) {
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      if (held != 0 || !is_focus()) break;
+      Click();
+      return true;
+    default:
+      break;
+  }
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+bool Clickable::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Gtk::EventBox::on_draw(cr);
+  // Over the picture or the caption, inside the control's own place.
+  if (has_visible_focus())
+    get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  return true;
+}
+
+Glib::RefPtr<Atk::Object> Clickable::get_accessible_vfunc() {
+  return accessible_.For(*this);
 }
 
 ClickableLabel::ClickableLabel() {
@@ -191,8 +227,25 @@ bool ClickableLabel::on_button_release_event(GdkEventButton* event) {
   return true;
 }
 
+StatusLabel::StatusLabel() {
+  property_label().signal_changed().connect([this] {
+    if (!quiet_) accessible_.Announce(get_text());
+  });
+}
+
+void StatusLabel::SetQuietText(const std::string& text) {
+  quiet_ = true;
+  set_text(text);
+  quiet_ = false;
+}
+
+Glib::RefPtr<Atk::Object> StatusLabel::get_accessible_vfunc() {
+  return accessible_.For(*this);
+}
+
 ClickArea::ClickArea() {
   set_visible_window(false);
+  atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), ATK_ROLE_REDUNDANT_OBJECT);
 }
 
 namespace {
@@ -215,6 +268,7 @@ Glib::RefPtr<Gdk::Pixbuf> Decoded(const std::string& artwork, int width_px = 0, 
 Picture::Picture() {
   // A window of its own, so that the picture can carry its own pointer.
   set_visible_window(true);
+  Style(*this, "picture");
   add(image_);
   property_scale_factor().signal_changed().connect([this] { Draw(); });
 }
@@ -293,11 +347,18 @@ bool TabOrderFixed::on_focus(Gtk::DirectionType direction) {
     return Gtk::Fixed::on_focus(direction);
   const int count = static_cast<int>(order_.size());
   const int step = forward ? 1 : -1;
-  const auto holder = std::find(order_.begin(), order_.end(), get_focus_child());
+  // The stop that holds the window's focus: the focused control, or one that holds it inside.
+  Gtk::Widget* focus = nullptr;
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) focus = window->get_focus();
+  const auto holder = std::find_if(order_.begin(), order_.end(), [focus](Gtk::Widget* stop) {
+    return focus != nullptr && (focus == stop || focus->is_ancestor(*stop));
+  });
   int at = forward ? 0 : count - 1;
   if (holder != order_.end()) {
-    // The control holding the focus may move it within itself first.
-    if ((*holder)->child_focus(direction)) return true;
+    // A control that holds the focus inside it (a list in its frame, a prompt in the page) may
+    // move it within itself first. One that has the focus itself is left: asked to take it
+    // again, it would, while its window is not the active one.
+    if (focus != *holder && (*holder)->child_focus(direction)) return true;
     at = static_cast<int>(holder - order_.begin()) + step;
   }
   for (; at >= 0 && at < count; at += step)

@@ -11,6 +11,8 @@
 #include <gtkmm/treeview.h>
 #include <sigc++/connection.h>
 
+#include "platform/accessible.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -67,10 +69,34 @@ std::vector<std::string> Items(Gtk::ComboBoxText& box);
 // Adds a style class of the browser's stylesheet to a widget.
 void Style(Gtk::Widget& widget, const char* style_class);
 
+// A container of controls at fixed places that tells assistive technologies of the controls
+// shown in it only: a hidden control is no control to them.
+class ShownFixed : public Gtk::Fixed {
+ protected:
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+ private:
+  OwnAccessible accessible_{OwnAccessible::Kind::Panel};
+};
+
+// A fixed container whose Tab order is a given list of its controls, its own children or
+// controls deeper inside, not their geometry. Controls not in the list are never a stop, and
+// neither is a listed one that is hidden or cannot take the focus.
+class TabOrderFixed : public ShownFixed {
+ public:
+  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+
+ private:
+  std::vector<Gtk::Widget*> order_;
+};
+
 // A container of controls at fixed places that asks for no minimum size: the window around it
 // may be made smaller than what it holds, which it then only clips. (A scrolled window would do
 // as much at the cost of a viewport, which keeps an offscreen copy of all it shows.)
-class ClipArea : public Gtk::Fixed {
+class ClipArea : public TabOrderFixed {
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
@@ -86,6 +112,9 @@ void DescribeAsButton(Gtk::Widget& widget, const std::string& name);
 void DescribeAs(Gtk::Widget& widget, const std::string& name);
 
 // Something that can be clicked with the left mouse button: a press and a release over it.
+// Made focusable, it shows the focus inside its place (its size never changes) and Space or
+// Enter on it clicks it. Assistive technologies see a push button without children, whose
+// "click" action clicks it.
 class Clickable : public Gtk::EventBox {
  public:
   Clickable();
@@ -94,10 +123,16 @@ class Clickable : public Gtk::EventBox {
  protected:
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
  private:
+  void Click() { click_.emit(); }
+
   sigc::signal<void()> click_;
   bool pressed_ = false;
+  OwnAccessible accessible_{OwnAccessible::Kind::Button};
 };
 
 // A label that also takes clicks, drawn as any label is. A label has no window of its own and
@@ -122,7 +157,26 @@ class ClickableLabel : public Gtk::Label {
   bool pressed_ = false;
 };
 
-// A click area: no picture, invisible, but it takes clicks.
+// The status label: it takes clicks, and assistive technologies see a status bar that announces
+// each new text, except the texts shown quietly.
+class StatusLabel : public ClickableLabel {
+ public:
+  StatusLabel();
+  // Shows `text` without announcing it (what the pointer is over, say).
+  void SetQuietText(const std::string& text);
+  // What the status bar announced last.
+  const std::string& Announced() const { return accessible_.text(); }
+
+ protected:
+  Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+ private:
+  OwnAccessible accessible_{OwnAccessible::Kind::StatusBar};
+  bool quiet_ = false;
+};
+
+// A click area: no picture, invisible, but it takes clicks. It lies under a control that runs
+// the same command, which alone assistive technologies are told of.
 class ClickArea : public Clickable {
  public:
   ClickArea();
@@ -175,7 +229,7 @@ class Strip : public Gtk::EventBox {
   Gtk::Fixed& fixed() { return fixed_; }
 
  private:
-  Gtk::Fixed fixed_;
+  ShownFixed fixed_;
 };
 
 // A timer control: while running, calls its tick every `interval_ms` milliseconds.
@@ -194,18 +248,6 @@ class Timer {
  private:
   unsigned interval_ms_;
   sigc::connection tick_;
-};
-
-// A fixed container whose Tab order is a given list of its controls, not their geometry.
-class TabOrderFixed : public Gtk::Fixed {
- public:
-  void SetTabOrder(std::vector<Gtk::Widget*> order) { order_ = std::move(order); }
-
- protected:
-  bool on_focus(Gtk::DirectionType direction) override;
-
- private:
-  std::vector<Gtk::Widget*> order_;
 };
 
 // A one-column list that takes the focus without selecting a row: what is selected stays the

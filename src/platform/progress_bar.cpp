@@ -10,17 +10,22 @@ ProgressBar::ProgressBar(Gtk::Fixed& container, const Rect& place)
   Style(bar_, "load-progress");
   Place(container_, bar_, place_);
   bar_.SetFraction(range_.Fraction());
+  bar_.accessible.value = [this] {
+    return OwnAccessible::Value{range_.Min(), range_.Max(), range_.Value()};
+  };
   bar_.show();
 }
 
 void ProgressBar::SetMax(float max) {
   range_.SetMax(max);
   bar_.SetFraction(range_.Fraction());
+  bar_.accessible.ValueChanged();
 }
 
 void ProgressBar::SetValue(float value) {
   range_.SetValue(value);
   bar_.SetFraction(range_.Fraction());
+  bar_.accessible.ValueChanged();
 }
 
 void ProgressBar::Show() {

@@ -34,13 +34,16 @@ class ProgressBar {
   Gtk::Widget& widget() { return bar_; }
 
  private:
-  // Draws a trough in the theme's colours, filled from the bottom up to the fraction.
+  // Draws a trough in the theme's colours, filled from the bottom up to the fraction. Assistive
+  // technologies see a progress bar with its value.
   class Bar : public Gtk::DrawingArea {
    public:
     void SetFraction(double fraction);
+    OwnAccessible accessible{OwnAccessible::Kind::ProgressBar};
 
    protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override { return accessible.For(*this); }
 
    private:
     double fraction_ = 0;

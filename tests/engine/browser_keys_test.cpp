@@ -87,6 +87,64 @@ TEST_F(BrowserKeysTest, EnterInAFormSubmitsTheFormOnly) {
   EXPECT_EQ(server.RequestCount("/typed-not-sent"), 0);
 }
 
+TEST_F(BrowserKeysTest, KeysAPageMayWantGoToThePageFirst) {
+  // One page uses Ctrl+D and F1 itself; the other uses no key.
+  Route("/own.html", "Own",
+        "<p>some text</p>" + kKeyLog +
+            "<script>addEventListener('keydown', e => {"
+            "  if ((e.ctrlKey && e.key == 'd') || e.key == 'F1') e.preventDefault(); });</script>");
+  Route("/plain.html", "Plain", "<p>some text</p>" + kKeyLog);
+  ASSERT_TRUE(StartOn("/own.html", "Own"));
+  ClickPage();
+  Key(GDK_KEY_d, kCtrl);
+  Key(GDK_KEY_F1);
+  Key(GDK_KEY_x);
+  ASSERT_TRUE(PageSaw("d,F1,x"));
+  RunPending();
+  EXPECT_FALSE(home.Exists("favorites.fav")) << "the page took Ctrl+D";
+  EXPECT_FALSE(app->HelpLoaded()) << "the page took F1";
+
+  main->OpenAddress(server.Url("/plain.html"));
+  ASSERT_TRUE(Shows(*main, "Plain"));
+  ClickPage();
+  Key(GDK_KEY_d, kCtrl);
+  Key(GDK_KEY_F1);
+  EXPECT_TRUE(WaitUntil([&] { return app->HelpLoaded(); }, kLoadTimeout));
+  EXPECT_EQ(home.Read("favorites.fav"), server.Url("/plain.html") + "\r\n");
+  EXPECT_EQ(main->lblStatus.get_text(), "Added to favorites: " + server.Url("/plain.html"));
+  EXPECT_TRUE(PageSaw("d,F1"));
+
+  // A window key runs before the page sees it, whatever the page does with keys.
+  Key(GDK_KEY_l, kCtrl);
+  EXPECT_TRUE(main->Combo1.is_focus());
+  EXPECT_TRUE(PageSaw("d,F1"));
+}
+
+TEST_F(BrowserKeysTest, TabGoesThroughThePageAndOutOfItToTheAddressBox) {
+  Route("/links.html", "Links", "<a id='one' href='/one'>one</a> <a id='two' href='/two'>two</a>");
+  ASSERT_TRUE(StartOn("/links.html", "Links"));
+  main->present();
+  main->Image19.grab_focus();
+  Key(GDK_KEY_Tab);
+  ASSERT_TRUE(gtk_widget_is_focus(Page(*main)));
+  const auto focused = [&](const std::string& id) {
+    return WaitUntil([&] { return Script("document.activeElement.id") == id; }, kLoadTimeout);
+  };
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(focused("one")) << Script("document.activeElement.id");
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(focused("two")) << Script("document.activeElement.id");
+  // Past the page's last link the focus goes round to the address box.
+  Key(GDK_KEY_Tab);
+  EXPECT_TRUE(WaitUntil([&] { return main->Combo1.is_focus(); }, kLoadTimeout))
+      << (main->get_focus() ? G_OBJECT_TYPE_NAME(main->get_focus()->gobj()) : "none") << " "
+      << (main->get_focus() ? main->get_focus()->get_tooltip_text() : "") << " "
+      << Script("document.activeElement.id") << " active " << main->is_active();
+  // And back: Shift+Tab from the address box goes into the page from its end.
+  Key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(gtk_widget_is_focus(Page(*main)));
+}
+
 TEST_F(BrowserKeysTest, TypingSurvivesAPageThatKeepsChangingItsAddress) {
   Route("/busy.html", "Busy",
         "<script>let n = 0;"

@@ -41,6 +41,8 @@ class Recorder {
     }));
     connections_.push_back(engine.StatusTextChange.connect(
         [this](const std::string& text) { events.push_back("Status " + text); }));
+    connections_.push_back(engine.PointerOverLink.connect(
+        [this](const std::string& address) { events.push_back("Link " + address); }));
     connections_.push_back(
         engine.NavigateComplete2.connect([this] { events.push_back("NavigateComplete2"); }));
     connections_.push_back(engine.TitleChange.connect([this] { events.push_back("TitleChange"); }));

@@ -180,7 +180,7 @@ TEST_F(KeysTest, FindPromptCountsMatchesAndClosesWithEscape) {
   EXPECT_EQ(prompt->entry().get_text(), "apple");
 }
 
-TEST_F(KeysTest, LinkUnderTheMouseIsTheStatusText) {
+TEST_F(KeysTest, LinkUnderTheMouseIsToldApartFromTheStatusText) {
   auto shown = Show();
   ASSERT_TRUE(Load(*shown,
                    Page("/links.html", "Links",
@@ -193,13 +193,15 @@ TEST_F(KeysTest, LinkUnderTheMouseIsTheStatusText) {
 
   MoveMouse(view, 50, 50);
   ASSERT_TRUE(
-      WaitUntil([&] { return r.Has("Status " + server.Url("/target.html")); }, kLoadTimeout))
+      WaitUntil([&] { return r.Has("Link " + server.Url("/target.html")); }, kLoadTimeout))
       << r.Dump();
-  const int over = r.Find("Status " + server.Url("/target.html"));
+  const int over = r.Find("Link " + server.Url("/target.html"));
   MoveMouse(view, 50, 300);
-  ASSERT_TRUE(WaitUntil([&] { return r.Find("Status ", over + 1) >= 0; }, kLoadTimeout))
+  ASSERT_TRUE(WaitUntil([&] { return r.Find("Link ", over + 1) >= 0; }, kLoadTimeout))
       << r.Dump();
-  EXPECT_EQ(r.events[r.Find("Status ", over + 1)], "Status ");
+  EXPECT_EQ(r.events[r.Find("Link ", over + 1)], "Link ");
+  // Not news: the status text proper never was the link.
+  EXPECT_EQ(r.Find("Status " + server.Url("/target.html")), -1) << r.Dump();
 }
 
 }  // namespace

@@ -399,11 +399,8 @@ TEST_F(WindowKeysTest, ControlsHaveNamesAndRolesAndPicturesLeaveTheFocus) {
       {main->Image13, "Cut"},
       {main->Image20, "Help!"},
       {main->Image14, "Settings"},
-      {main->Image15, "Go"},
       {main->Label2, "Go"},
-      {main->Image16, "Search"},
       {main->Label3, "Search"},
-      {main->Image17, "Clear all Favorites"},
       {main->Label4, "Clear all Favorites"},
       {main->Image18, "Open " + kPromotionalPage1},
       {main->Image19, "Open " + kPromotionalPage2},
@@ -412,9 +409,15 @@ TEST_F(WindowKeysTest, ControlsHaveNamesAndRolesAndPicturesLeaveTheFocus) {
     EXPECT_EQ(name(button.control), button.name);
     EXPECT_EQ(role(button.control), ATK_ROLE_PUSH_BUTTON) << button.name;
   }
+  // The click areas under the labels are the labels' own: no second button of the same name.
+  for (Gtk::Widget* area : std::initializer_list<Gtk::Widget*>{&main->Image15, &main->Image16,
+                                                                &main->Image17})
+    EXPECT_EQ(role(*area), ATK_ROLE_REDUNDANT_OBJECT);
   EXPECT_EQ(name(main->Combo1), "Address");
   EXPECT_EQ(name(SearchBox()), "Search");
-  EXPECT_EQ(name(main->cmbsearch), "Search");
+  EXPECT_EQ(name(main->cmbsearch), "Search phrases");
+  EXPECT_EQ(role(main->lblStatus), ATK_ROLE_STATUSBAR);
+  EXPECT_EQ(role(main->ProgressBar1.widget()), ATK_ROLE_PROGRESS_BAR);
 
   // A click on a picture runs its command and leaves the focus where it was.
   for (Gtk::Entry* box : {&main->Combo1, &SearchBox()}) {

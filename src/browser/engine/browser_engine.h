@@ -120,6 +120,9 @@ class BrowserEngine {
 
   // Notifications, raised on the UI thread in the order the engine produces them.
   sigc::signal<void(const std::string& Text)> StatusTextChange;
+  // The pointer moved onto a link (its address) or off it (empty). Shown as status text, but not
+  // news to announce.
+  sigc::signal<void(const std::string& Address)> PointerOverLink;
   sigc::signal<void(std::int32_t Progress, std::int32_t ProgressMax)> ProgressChange;
   sigc::signal<void()> DownloadBegin;
   sigc::signal<void()> NavigateComplete2;

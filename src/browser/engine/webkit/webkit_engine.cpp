@@ -118,7 +118,7 @@ struct WebKitEngine::Callbacks {
       std::string link = uri ? uri : "";
       if (link == engine.link_) return;
       engine.link_ = link;
-      engine.StatusTextChange(link);
+      engine.PointerOverLink(link);
     });
   }
 
