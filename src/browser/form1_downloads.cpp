@@ -41,21 +41,26 @@ void form1::lblStatus_Click() {
 }
 
 bool form1::MayCloseWithDownloads() {
-  // Downloads end with the web context they run in: the shared one with the last window, the
-  // private windows' one with the last private window.
+  // Downloads end with the web context they run in: the private windows' one with the last
+  // private window, and every one with the last window, whichever kind it is.
   const auto windows = app_.BrowserWindows();
   const bool last = windows.size() <= 1;
   const bool last_private =
       WebBrowser1.Private() && std::none_of(windows.begin(), windows.end(), [this](form1* other) {
         return other != this && other->WebBrowser1.Private();
       });
-  if ((!last && !last_private) || WebBrowser1.DownloadsRunning() == 0) return true;
+  if (!last && !last_private) return true;
+  if ((last ? WebBrowser1.SessionDownloadsRunning() : WebBrowser1.DownloadsRunning()) == 0)
+    return true;
   const std::string question =
       last ? "A download is still running. Quit anyway?"
            : "A download of the private windows is still running. Close anyway?";
   if (app_.messages().Show(question, Buttons::YesNo, Icon::Question, kAppTitle) != IDYES)
     return false;
-  WebBrowser1.CancelDownloads();
+  if (last)
+    WebBrowser1.CancelSessionDownloads();
+  else
+    WebBrowser1.CancelDownloads();
   return true;
 }
 

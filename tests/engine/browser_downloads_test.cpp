@@ -112,6 +112,33 @@ TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
   EXPECT_TRUE(FileNames(Downloads()).empty()) << *FileNames(Downloads()).begin();
 }
 
+// Quitting ends every download, whichever kind of window was the last: a private window closing
+// last asks for the other windows' download too, and Yes leaves no partial file of it.
+TEST_F(BrowserDownloadsTest, ALastPrivateWindowAsksForTheOtherWindowsDownloads) {
+  StallingServer stalling;
+  OpenUrl(*main, stalling.Url());
+  ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
+  PressKey(GTK_WIDGET(main->gobj()), GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  ASSERT_EQ(app->BrowserWindows().size(), 2u);
+  form1& secret = *app->BrowserWindows().back();
+  ASSERT_TRUE(secret.WebBrowser1.Private());
+  Close(*main);  // another window stays: the download goes on
+  EXPECT_TRUE(messages.texts().empty());
+  ASSERT_EQ(app->BrowserWindows(), std::vector<form1*>{&secret});
+
+  messages.Answer(IDNO);
+  Close(secret);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"A download is still running. Quit anyway?"});
+  EXPECT_EQ(app->BrowserWindows(), std::vector<form1*>{&secret});
+  EXPECT_EQ(secret.WebBrowser1.SessionDownloadsRunning(), 1);
+
+  messages.Answer(IDYES);
+  Close(secret);
+  EXPECT_TRUE(WaitUntil([&] { return ended; }));
+  EXPECT_TRUE(FileNames(Downloads()).empty()) << *FileNames(Downloads()).begin();
+}
+
 // The user stops a download that trickles in from its row in the Downloads window: the window
 // says it was cancelled, and nothing of it is left in the folder.
 TEST_F(BrowserDownloadsTest, CancelInTheDownloadsWindowStopsATricklingDownload) {

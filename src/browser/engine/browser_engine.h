@@ -139,10 +139,14 @@ class BrowserEngine {
   // news of a download whose window has gone is told to another engine of the session.
   sigc::signal<void(const DownloadNews& news)> FileDownload;
 
-  // The file downloads of the whole session (every engine of the application) still running,
-  // and cancelling them all, their partial files removed.
+  // The file downloads still running that end with this engine's website data (the private
+  // windows' downloads, or those of every other window), and cancelling them all, their partial
+  // files removed.
   virtual int DownloadsRunning() const { return 0; }
   virtual void CancelDownloads() {}
+  // The same for every download of the session, private or not: what quitting would end.
+  virtual int SessionDownloadsRunning() const { return DownloadsRunning(); }
+  virtual void CancelSessionDownloads() { CancelDownloads(); }
   // Cancels the download `id` of the session if it still runs: its partial file is removed and
   // its news ends Cancelled.
   virtual void CancelDownload(int id) { (void)id; }

@@ -36,11 +36,20 @@ std::string UriOf(WebKitDownload* download) {
   return uri != nullptr ? uri : "";
 }
 
+class DownloadWatch;
+// The watch of every web context there is: the shared one, and the private windows' while one
+// is open.
+std::set<DownloadWatch*>& Watches() {
+  static std::set<DownloadWatch*> watches;
+  return watches;
+}
+
 class DownloadWatch {
  public:
-  DownloadWatch(std::string folder) : folder_(std::move(folder)) {}
+  DownloadWatch(std::string folder) : folder_(std::move(folder)) { Watches().insert(this); }
   // The context has gone (this is its data): a download still running leaves no partial file.
   ~DownloadWatch() {
+    Watches().erase(this);
     if (poll_ != 0) g_source_remove(poll_);
     for (auto& item : items_) {
       g_signal_handlers_disconnect_by_data(item->download, item.get());
@@ -388,6 +397,19 @@ int RunningDownloads(WebKitWebView* view) {
 
 void CancelDownloads(WebKitWebView* view) {
   if (DownloadWatch* watch = WatchOf(view)) watch->CancelAll();
+}
+
+int RunningDownloadsEverywhere() {
+  int running = 0;
+  for (const DownloadWatch* watch : Watches()) running += watch->Running();
+  return running;
+}
+
+void CancelDownloadsEverywhere() {
+  // Copied: a context may go while WebKit gives up its downloads.
+  const std::vector<DownloadWatch*> watches(Watches().begin(), Watches().end());
+  for (DownloadWatch* watch : watches)
+    if (Watches().contains(watch)) watch->CancelAll();
 }
 
 void CancelDownload(WebKitWebView* view, int id) {

@@ -27,6 +27,10 @@ int RunningDownloads(WebKitWebView* view);
 // Cancels them all and waits a little for WebKit to let go of their files; every partial file
 // is removed.
 void CancelDownloads(WebKitWebView* view);
+// The downloads of every web context still running (the private windows' and the others'), and
+// cancelling them all.
+int RunningDownloadsEverywhere();
+void CancelDownloadsEverywhere();
 // Cancels one of them, if it still runs; its partial file is removed once WebKit lets go of it.
 void CancelDownload(WebKitWebView* view, int id);
 

@@ -448,6 +448,14 @@ void WebKitEngine::CancelDownloads() {
   nimbrel::CancelDownloads(view_);
 }
 
+int WebKitEngine::SessionDownloadsRunning() const {
+  return RunningDownloadsEverywhere();
+}
+
+void WebKitEngine::CancelSessionDownloads() {
+  CancelDownloadsEverywhere();
+}
+
 void WebKitEngine::CancelDownload(int id) {
   nimbrel::CancelDownload(view_, id);
 }

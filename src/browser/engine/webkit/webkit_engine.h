@@ -50,6 +50,8 @@ class WebKitEngine final : public BrowserEngine {
   std::string LocationName() const override;
   int DownloadsRunning() const override;
   void CancelDownloads() override;
+  int SessionDownloadsRunning() const override;
+  void CancelSessionDownloads() override;
   void CancelDownload(int id) override;
   void SetZoom(double factor) override;
   double Zoom() const override;
