@@ -27,11 +27,16 @@ if [[ -f $desktop ]]; then
     grep -qxF "$line" "$desktop" || fail "the desktop file has no line '$line'"
   done
   # The launcher's "New Window": a plain launch, which the running browser answers with a new
-  # window (or which starts the browser).
-  grep -qxF 'Actions=new-window;' "$desktop" || fail "the desktop file offers no new-window action"
-  action=$(sed -n '/^\[Desktop Action new-window\]$/,/^\[/p' "$desktop")
-  for line in 'Name=New Window' 'Exec=nimbrel'; do
-    grep -qxF "$line" <<<"$action" || fail "the new-window action has no line '$line'"
+  # window (or which starts the browser); "New Private Window" the same with --private.
+  grep -qxF 'Actions=new-window;new-private-window;' "$desktop" ||
+    fail "the desktop file offers no new-window and new-private-window actions"
+  for check in 'new-window|Name=New Window|Exec=nimbrel' \
+    'new-private-window|Name=New Private Window|Exec=nimbrel --private'; do
+    IFS='|' read -r id name exec <<<"$check"
+    action=$(sed -n "/^\\[Desktop Action $id\\]\$/,/^\\[/p" "$desktop")
+    for line in "$name" "$exec"; do
+      grep -qxF "$line" <<<"$action" || fail "the $id action has no line '$line'"
+    done
   done
 else
   fail "no desktop file"

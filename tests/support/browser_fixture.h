@@ -98,6 +98,12 @@ class BrowserTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return window.get_mapped(); }, std::chrono::seconds(5)));
     RunPending();
   }
+  // Waits until a shown window has the keyboard, for tests of what the focus looks like: on
+  // Wayland the compositor activates a new window a moment after it is on the screen.
+  void WaitActive(Gtk::Window& window) {
+    WaitShown(window);
+    ASSERT_TRUE(WaitUntil([&] { return window.is_active(); }, std::chrono::seconds(5)));
+  }
 
   TempDir home;
   ScriptedMessageBox messages;

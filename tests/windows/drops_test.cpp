@@ -1,5 +1,7 @@
 // Links, addresses and text dropped on the address box through GTK's drag and drop replace
 // its text and go there, as if typed and sent.
+#include <gdk/gdkwayland.h>
+
 #include "support/browser_fixture.h"
 #include "support/drag.h"
 
@@ -9,6 +11,11 @@ namespace {
 class DropsTest : public BrowserTest {};
 
 TEST_F(DropsTest, ALinkOrTextDroppedOnTheAddressBoxReplacesItsTextAndGoesThere) {
+  // A drag between windows is the X server's business here, driven by the mouse's events in
+  // GDK's queue. On Wayland only the compositor starts one, from a button press it delivered
+  // itself, and no window knows where another lies, so the drag cannot be played there.
+  if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()))
+    GTEST_SKIP() << "a drag between windows needs the compositor's own button press on Wayland";
   const struct {
     const char* what;
     std::vector<Gtk::TargetEntry> targets;

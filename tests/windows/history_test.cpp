@@ -181,7 +181,7 @@ TEST_F(HistoryTest, TheListLiesUnderTheAddressBox) {
 
 TEST_F(HistoryTest, AFirstClickInTheAddressBoxSelectsItsWholeText) {
   Start();
-  WaitShown(*main);
+  WaitActive(*main);
   Visit("http://127.0.0.1/page", "Page");
   Key(GDK_KEY_k, kCtrl);  // the search box has the focus
   Click(main->Combo1);

@@ -28,7 +28,7 @@ class KeyboardReachTest : public BrowserTest {
     Gtk::Widget& page = main->WebBrowser1.widget();
     ASSERT_NE(dynamic_cast<Gtk::Label*>(&page), nullptr);
     static_cast<Gtk::Label&>(page).set_selectable(true);
-    WaitShown(*main);
+    WaitActive(*main);
   }
   void Key(guint keyval, guint modifiers = 0, form1* window = nullptr) {
     test::PressKey(GTK_WIDGET((window != nullptr ? window : main)->gobj()), keyval, modifiers);
