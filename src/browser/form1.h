@@ -30,6 +30,7 @@
 namespace nimbrel {
 
 class Application;
+class HistoryStore;
 
 // A 16-bit Boolean: true has all bits set.
 using Boolean16 = std::int16_t;
@@ -305,6 +306,9 @@ class form1 : public Gtk::Window, public std::enable_shared_from_this<form1> {
   void ChooseSuggestion(int step);
   void RecordVisit();
   void RecordTitle();
+  // The history the page shown at `address` goes into; null when none is kept, for our own
+  // pages, in a private window and for about: and data: addresses.
+  HistoryStore* HistoryFor(const std::string& address);
   // The zoom kept for the page's site, or 100 %.
   void ApplySiteZoom();
   // Zooms the page, and keeps the zoom for its site (100 % keeps none).

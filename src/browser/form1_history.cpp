@@ -107,20 +107,24 @@ void form1::ChooseSuggestion(int step) {
   choosing_ = false;
 }
 
-void form1::RecordVisit() {
+HistoryStore* form1::HistoryFor(const std::string& address) {
   HistoryStore* history = app_.history();
-  if (history == nullptr || WebBrowser1.ShowsOwnPage()) return;
-  if (WebBrowser1.Private()) return;
+  if (history == nullptr || WebBrowser1.ShowsOwnPage() || WebBrowser1.Private() ||
+      !Recordable(address))
+    return nullptr;
+  return history;
+}
+
+void form1::RecordVisit() {
   const std::string address = WebBrowser1.LocationURL();
-  if (!Recordable(address)) return;
-  history->Record(address, WebBrowser1.LocationName(), g_get_real_time() / G_USEC_PER_SEC);
+  if (HistoryStore* history = HistoryFor(address))
+    history->Record(address, WebBrowser1.LocationName(), g_get_real_time() / G_USEC_PER_SEC);
 }
 
 void form1::RecordTitle() {
-  HistoryStore* history = app_.history();
-  if (history == nullptr || WebBrowser1.ShowsOwnPage() || WebBrowser1.Private()) return;
   const std::string address = WebBrowser1.LocationURL();
-  if (Recordable(address)) history->Retitle(address, WebBrowser1.LocationName());
+  if (HistoryStore* history = HistoryFor(address))
+    history->Retitle(address, WebBrowser1.LocationName());
 }
 
 void form1::Image8_Click() {
