@@ -11,12 +11,14 @@ namespace nimbrel {
 
 void form1::WebBrowser1_FileDownload(const DownloadNews& news) {
   app_.downloads().Update(news);
-  // A download's start, its name and its end are news; its progress is only shown.
+  // A download's start, its name and its end are news; its progress is only shown, and only
+  // when it reads differently (a slow download's percent stays for many ticks).
   const auto told = downloads_told_.find(news.id);
-  if (told != downloads_told_.end() && told->second == news.state)
-    lblStatus.SetQuietText(StatusText(news));
-  else
-    lblStatus.set_text(StatusText(news));
+  const std::string text = StatusText(news);
+  if (told == downloads_told_.end() || told->second != news.state)
+    lblStatus.set_text(text);
+  else if (lblStatus.get_text() != text)
+    lblStatus.SetQuietText(text);
   if (Running(news.state))
     downloads_told_[news.id] = news.state;
   else

@@ -371,18 +371,4 @@ void FocusKeepsSelectionView::on_grab_focus() {
   GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER))->grab_focus(GTK_WIDGET(gobj()));
 }
 
-// Nothing the text asks for counts: the size request alone sizes the control.
-void FixedSizeLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-void FixedSizeLabel::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-  minimum = natural = 0;
-}
-
 }  // namespace nimbrel

@@ -11,12 +11,12 @@
 #include <gtkmm/treeview.h>
 #include <sigc++/connection.h>
 
-#include "platform/accessible.h"
-
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/accessible.h"
 
 namespace nimbrel {
 
@@ -157,9 +157,35 @@ class ClickableLabel : public Gtk::Label {
   bool pressed_ = false;
 };
 
+// A label whose text never counts toward its size: the size request alone (its place in the
+// control table) sizes it, and it still wraps or draws its text within that. Measuring a
+// label's text (shaping it at every width asked about) is the dearest part of laying out a
+// window, and GTK lays the whole window out again after every new text.
+template <class Label>
+class KeepsPlacedSize : public Label {
+ public:
+  using Label::Label;
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+  }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+  }
+  void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+    minimum = natural = 0;
+  }
+  void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+    minimum = natural = 0;
+  }
+};
+
 // The status label: it takes clicks, and assistive technologies see a status bar that announces
-// each new text, except the texts shown quietly.
-class StatusLabel : public ClickableLabel {
+// each new text, except the texts shown quietly. New texts come five times a second while a
+// file downloads and with every link the pointer passes, so the label never measures them: it
+// keeps its place, and a text longer than a line wraps within it (the strip shows one line).
+class StatusLabel : public KeepsPlacedSize<ClickableLabel> {
  public:
   StatusLabel();
   // Shows `text` without announcing it (what the pointer is over, say).
@@ -259,15 +285,6 @@ class FocusKeepsSelectionView : public Gtk::TreeView {
 
 // A label that keeps the size it was placed at even when its text would ask for more; the
 // text is then drawn past the edge rather than growing the control.
-class FixedSizeLabel : public Gtk::Label {
- public:
-  using Gtk::Label::Label;
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-};
+using FixedSizeLabel = KeepsPlacedSize<Gtk::Label>;
 
 }  // namespace nimbrel
