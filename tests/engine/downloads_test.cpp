@@ -439,8 +439,7 @@ TEST_F(DownloadsTest, AFileBehindAPasswordAsksOnceAndLands) {
 }
 
 // Bodies are what they claim: one cut inside a chunk fails and leaves nothing; one sent coded
-// is saved as the engine decodes it. (A body cut right after a whole chunk, before the last
-// one, reads as complete to libsoup 3.2, and WebKit tells nothing more.)
+// is saved as the engine decodes it.
 TEST_F(DownloadsTest, ACutChunkedBodyFailsAndACodedOneIsSavedDecoded) {
   RawServer chunked([](int fd, const RawServer::Pause&) {
     RawServer::Send(fd,
@@ -476,6 +475,28 @@ TEST_F(DownloadsTest, ACutChunkedBodyFailsAndACodedOneIsSavedDecoded) {
   EXPECT_EQ(decoded.state, State::Complete) << decoded.reason;
   EXPECT_TRUE(profile.Read("downloads/notes.txt") == text)
       << profile.Read("downloads/notes.txt").size() << " bytes saved";
+}
+
+// A chunked body whose connection ends right after a whole chunk, before the last (empty) one,
+// is cut short too. libsoup up to at least 3.2 reads that end as the end of the body, and WebKit
+// gives nothing else to tell it by: the test is skipped, saying so, while the engine reads it
+// that way, and holds the download to failing once the engine tells.
+TEST_F(DownloadsTest, AChunkedBodyCutAtAChunksEndFails) {
+  RawServer chunked([](int fd, const RawServer::Pause&) {
+    RawServer::Send(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                    "Content-Disposition: attachment; filename=chunk.zip\r\n"
+                    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                    "3e8\r\n" +
+                        std::string(1000, 'c') + "\r\n");
+    shutdown(fd, SHUT_RDWR);
+  });
+  auto shown = Show();
+  const DownloadNews cut = Download(*shown, chunked.Url("/chunk.zip"));
+  if (cut.state == State::Complete && profile.Read("downloads/chunk.zip").size() == 1000)
+    GTEST_SKIP() << "the engine reads a connection ended at a chunk's end as a whole body";
+  EXPECT_EQ(cut.state, State::Failed);
+  EXPECT_TRUE(FileNames(folder()).empty()) << *FileNames(folder()).begin();
 }
 
 // A download can be stopped while it trickles: its file goes and its news ends Cancelled.
