@@ -630,8 +630,10 @@ int Run(int argc, char** argv) {
   };
 
   if (options.instructions) {
-    // Under callgrind every instruction of this process is slowed alike, so the counts tell the
-    // browser's work per download from the floor's without the machine's noise.
+    // Under callgrind every instruction of this process is slowed alike and counted, not timed,
+    // so the counts tell the browser's work per download from the floor's with far less of the
+    // machine's noise than CPU time. At this rate the browser's ticks weigh five times as much as
+    // at the paced 100 MB/s (see README).
     InstructionCounter counter(options.counts, options.keep_counts);
     std::vector<double> ratios;
     std::printf("round  floor M instructions  nimbrel M instructions  ratio\n");
