@@ -237,10 +237,17 @@ TEST_F(BrowserKeysTest, BrowserKeysWorkFromThePage) {
   Key(GDK_KEY_Right, kAlt);
   ASSERT_TRUE(Shows(*main, "B"));
   const int asked = server.RequestCount("/b.html");
+  Script("var replaced = true");  // the page F5 replaces has it, its reloaded copy not
   ClickPage();
   Key(GDK_KEY_F5);
   EXPECT_TRUE(WaitUntil([&] { return server.RequestCount("/b.html") == asked + 1; }, 30s))
       << "F5 on the page reloads it";
+  // Keys pressed before the reloaded copy is there go to the page it replaces, and leave with
+  // it: the copy has the same caption, so wait for the copy itself.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Script("typeof replaced + ' ' + document.readyState") == "undefined complete"; },
+      kLoadTimeout))
+      << Script("typeof replaced + ' ' + document.readyState");
   ASSERT_TRUE(Shows(*main, "B"));
   ClickPage();
   Key(GDK_KEY_l, kCtrl);
