@@ -102,7 +102,9 @@ TEST_F(BrowserDownloadsTest, YesCancelsTheDownloadRemovesItsFileAndCloses) {
   StallingServer stalling;
   OpenUrl(*main, stalling.Url());
   ASSERT_TRUE(Downloading(*main)) << main->lblStatus.get_text();
-  ASSERT_FALSE(FileNames(Downloads()).empty()) << "the partial file is there";
+  // WebKit's network process makes the partial file a moment after the download is named.
+  ASSERT_TRUE(WaitUntil([&] { return !FileNames(Downloads()).empty(); }))
+      << "the partial file is there";
   messages.Answer(IDYES);
   Close(*main);
   EXPECT_EQ(messages.texts(),
@@ -147,6 +149,7 @@ TEST_F(BrowserDownloadsTest, CancelInTheDownloadsWindowStopsATricklingDownload) 
   ASSERT_TRUE(WaitUntil(
       [&] { return main->lblStatus.get_text().find("Downloading trickle.zip: ") == 0; }, 30s))
       << main->lblStatus.get_text();
+  ASSERT_TRUE(WaitUntil([&] { return !FileNames(Downloads()).empty(); })) << "a partial file";
   Click(GTK_WIDGET(main->lblStatus.gobj()));
   ASSERT_TRUE(app->DownloadsWindowLoaded());
   frmDownloads& window = app->downloads_window();

@@ -177,7 +177,7 @@ TEST(DownloadFilesTest, FreeNameSkipsFilesThereAndNamesTaken) {
 TEST(DownloadFilesTest, CommitNeverReplacesAFile) {
   TempDir folder;
   folder.Write("report.pdf", "the first copy");
-  const std::string temp = CreateTempFile(folder.path());
+  const std::string temp = TempFileName(folder.path());
   EXPECT_EQ(temp.rfind(folder.path() + "/.", 0), 0u) << "a hidden file in the same folder";
   folder.Write(temp.substr(folder.path().size() + 1), "the second copy");
 
@@ -191,25 +191,26 @@ TEST(DownloadFilesTest, CommitNeverReplacesAFile) {
 TEST(DownloadFilesTest, CommitTakesTheNameChosenOrTheNextOneFreeAfterARace) {
   TempDir folder;
   const int chosen = FreeNameNumber(folder.path(), "data.bin");
-  const std::string temp = CreateTempFile(folder.path());
+  const std::string temp = TempFileName(folder.path());
+  folder.Write(temp.substr(folder.path().size() + 1), "");
   folder.Write("data.bin", "came in between");  // someone took the name meanwhile
   EXPECT_EQ(CommitFile(temp, folder.path(), "data.bin", chosen), "data (1).bin");
   EXPECT_EQ(folder.Read("data.bin"), "came in between");
   EXPECT_EQ(folder.Read("data (1).bin"), "");
 }
 
-TEST(DownloadFilesTest, TemporaryFilesAreNewEachTimeAndRemovable) {
+TEST(DownloadFilesTest, TemporaryNamesAreFreeAndOurOwn) {
   TempDir folder;
-  const std::string a = CreateTempFile(folder.path());
-  const std::string b = CreateTempFile(folder.path());
+  const std::string a = TempFileName(folder.path());
+  const std::string b = TempFileName(folder.path(), {a});
   EXPECT_NE(a, b);
-  struct stat info;
-  ASSERT_EQ(stat(a.c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, 0);
-  RemoveFile(a);
+  EXPECT_TRUE(FileNames(folder.path()).empty()) << "the engine makes the file, not the name";
+  // What the name leads to is ours, so stale partial files of a crash are found by it.
+  folder.Write(a.substr(folder.path().size() + 1), "left by a crash");
+  RemoveStalePartialFiles(folder.path(), std::chrono::seconds(0));
+  EXPECT_TRUE(FileNames(folder.path()).empty());
   RemoveFile(a);  // already gone: no failure
-  EXPECT_EQ(FileNames(folder.path()).size(), 1u);
-  EXPECT_THROW(CreateTempFile(folder / "missing"), Failure);
+  EXPECT_THROW(TempFileName(folder / "missing"), Failure);
 }
 
 TEST(DownloadFilesTest, StalePartialFilesOfOursGoAndNothingElse) {

@@ -149,13 +149,15 @@ std::string DownloadFolder(const std::string& user_download_folder, const std::s
   return home;
 }
 
-std::string CreateTempFile(const std::string& folder) {
-  // The mode follows the user's umask like any new file.
-  const NewFile made = CreateNewFile(folder + "/" + std::string(kTempPrefix), kTempLetters,
-                                     kTempAlphabet, std::string(kTempSuffix), 0666);
-  if (made.fd < 0) throw Failure(Reason("cannot create a file in", folder));
-  close(made.fd);
-  return made.path;
+std::string TempFileName(const std::string& folder, const std::set<std::string>& taken) {
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw Failure(Reason("cannot create a file in", folder));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = folder + "/" + std::string(kTempPrefix) +
+                       RandomLetters(kTempLetters, kTempAlphabet) + std::string(kTempSuffix);
+    if (!taken.contains(path) && !Exists(path) && !Exists(path + std::string(kWebKitSuffix)))
+      return path;
+  }
+  throw Failure("no free name for a download's data in \"" + folder + "\"");
 }
 
 void RemoveStalePartialFiles(const std::string& folder, std::chrono::seconds older_than) {

@@ -33,11 +33,14 @@ int FreeNameNumber(const std::string& folder, const std::string& name,
 // Where downloads go: the user's download folder (made if missing), else the home folder.
 std::string DownloadFolder(const std::string& user_download_folder, const std::string& home);
 
-// A new, empty file of ours in `folder` for a download's data; its full path. Throws Failure.
-std::string CreateTempFile(const std::string& folder);
+// A hidden name of ours in `folder` for a download's data, its full path: no file has it now and
+// it is not in `taken`. The file is left for the engine to make, which makes it only where no
+// file is (a name someone takes meanwhile fails that download, and overwrites nothing). Throws
+// Failure when the folder cannot take a new file.
+std::string TempFileName(const std::string& folder, const std::set<std::string>& taken = {});
 
 // Removes from `folder` what downloads of an earlier run left: regular files named as
-// CreateTempFile names them, or so with ".wkdownload" after it (WebKit's data beside its
+// TempFileName names them, or so with ".wkdownload" after it (WebKit's data beside its
 // destination), last modified at least `older_than` ago. Links are not followed; nothing else
 // is touched, and a folder that cannot be read or a file that cannot be removed is let be.
 // A download of ours that has written nothing for that long would lose its file: call it

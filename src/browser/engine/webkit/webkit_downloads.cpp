@@ -129,7 +129,7 @@ class DownloadWatch {
     std::string folder;
     std::string name;  // the safe name before the free-name rule
     int number = 0;    // the free-name rule's choice when it started
-    std::string temp;  // our file for the data, "" until it is made
+    std::string temp;  // where WebKit writes the data, "" until it is named
     std::int64_t total = -1;
     std::int64_t told_received = 0;
     std::string reason;  // why it failed
@@ -148,7 +148,7 @@ class DownloadWatch {
       }
       try {
         item.number = FreeNameNumber(item.folder, item.name, watch.NamesInUse(item));
-        item.temp = CreateTempFile(item.folder);
+        item.temp = TempFileName(item.folder, watch.TempsInUse());
       } catch (const Failure& failure) {
         item.state = DownloadState::Failed;
         item.reason = failure.what();
@@ -156,8 +156,9 @@ class DownloadWatch {
         return;
       }
       gchar* destination = g_filename_to_uri(item.temp.c_str(), nullptr, nullptr);
-      // The file is our own empty one, made so that no other download can take its name.
-      webkit_download_set_allow_overwrite(download, TRUE);
+      // WebKit makes the file only where there is none. (Handing it a file of ours to overwrite
+      // instead costs its network process a copy-and-sync replace at every start.)
+      webkit_download_set_allow_overwrite(download, FALSE);
       webkit_download_set_destination(download, destination);
       g_free(destination);
       item.state = DownloadState::Receiving;
@@ -294,6 +295,14 @@ class DownloadWatch {
           other->folder == item.folder)
         names.insert(NumberedName(other->name, other->number));
     return names;
+  }
+
+  // The data files of downloads still running, which WebKit may not have made yet.
+  std::set<std::string> TempsInUse() const {
+    std::set<std::string> temps;
+    for (const auto& item : items_)
+      if (!item->temp.empty()) temps.insert(item->temp);
+    return temps;
   }
 
   Item* Find(int id) const {
