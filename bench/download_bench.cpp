@@ -82,9 +82,9 @@ constexpr double kMaxGrowthMiB = 20;
 constexpr double kMaxGapMs = 50;
 constexpr std::int64_t kPacedBytesPerSecond = 100'000'000;
 // Under callgrind both programs download at this rate, which the slowed UI process keeps up
-// with, so each download lasts as long as the other and meets as many of the browser's 200 ms
-// progress ticks: the counts differ by what each does per piece and per tick. Against a
-// 100 MB/s link this weighs the browser's ticks five times as much.
+// with, so each download lasts as long as the other and meets as many of the browser's
+// one-second progress ticks: the counts differ by what each does per piece and per tick. Against
+// a 100 MB/s link this weighs the browser's ticks five times as much.
 constexpr std::int64_t kCountedBytesPerSecond = 20'000'000;
 
 // Serves one endless pattern as a file of a fixed size, as fast as the socket takes it (or, for
@@ -251,6 +251,8 @@ struct Cost {
   double growth_mib = 0;  // highest VmRSS over the one before
   double longest_gap_ms = 0;
   double gap_cpu_ms = 0;    // the main thread's CPU time during the longest gap
+  double gap_stolen_ms = 0; // the time the machine's CPUs were taken by its host meanwhile
+  double gap_idle_ms = 0;   // the time the machine's CPUs were idle meanwhile
   double gap_at_s = 0;      // when the longest gap ended, from the start of the measure
   double cpu_s = 0;         // CPU time of this process
   double instructions = 0;  // of this process, all its threads, when counted under callgrind
@@ -314,6 +316,7 @@ class Measure {
     cpu_start_ = CpuSeconds();
     before_ = last_tick_ = g_get_monotonic_time();
     last_tick_cpu_ = ThreadCpuMicroseconds();
+    last_tick_times_ = ReadMachineTimes();
     timer_ = g_timeout_add(10, &Tick, this);
   }
   ~Measure() {
@@ -332,6 +335,8 @@ class Measure {
             rss_peak_ - rss_start_,
             static_cast<double>(longest_gap_) / 1000.0,
             static_cast<double>(gap_cpu_) / 1000.0,
+            gap_times_.stolen_ms,
+            gap_times_.idle_ms,
             Seconds(before_, gap_end_),
             cpu,
             instructions};
@@ -346,17 +351,43 @@ class Measure {
     return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
   }
 
+  // Of the machine's CPUs, summed over them (ms; counted in clock ticks of 10 ms, so a gap's
+  // share is rough): the time they were idle (waiting for the disk included), and the time the
+  // hypervisor gave them to other machines. Idle CPUs during a gap mean the main thread was not
+  // waiting for one.
+  struct MachineTimes {
+    double idle_ms = 0;
+    double stolen_ms = 0;
+    MachineTimes operator-(const MachineTimes& before) const {
+      return {idle_ms - before.idle_ms, stolen_ms - before.stolen_ms};
+    }
+  };
+  static MachineTimes ReadMachineTimes() {
+    static const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    static const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    char line[256] = {};
+    if (fd < 0 || pread(fd, line, sizeof line - 1, 0) <= 0) return {};
+    unsigned long long user, nice, system, idle, iowait, irq, softirq, steal = 0;
+    if (std::sscanf(line, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system,
+                    &idle, &iowait, &irq, &softirq, &steal) != 8)
+      return {};
+    return {static_cast<double>(idle + iowait) * tick_ms, static_cast<double>(steal) * tick_ms};
+  }
+
   static gboolean Tick(gpointer self) {
     auto& m = *static_cast<Measure*>(self);
     const gint64 now = g_get_monotonic_time();
     const gint64 cpu = ThreadCpuMicroseconds();
+    const MachineTimes machine = ReadMachineTimes();
     if (now - m.last_tick_ > m.longest_gap_) {
       m.longest_gap_ = now - m.last_tick_;
       m.gap_cpu_ = cpu - m.last_tick_cpu_;
+      m.gap_times_ = machine - m.last_tick_times_;
       m.gap_end_ = now;
     }
     m.last_tick_ = now;
     m.last_tick_cpu_ = cpu;
+    m.last_tick_times_ = machine;
     m.rss_peak_ = std::max(m.rss_peak_, ResidentMiB());
     return G_SOURCE_CONTINUE;
   }
@@ -366,6 +397,7 @@ class Measure {
   double rss_start_ = 0, rss_peak_ = 0, cpu_start_ = 0;
   gint64 before_ = 0, last_tick_ = 0, longest_gap_ = 0;
   gint64 last_tick_cpu_ = 0, gap_cpu_ = 0, gap_end_ = 0;
+  MachineTimes last_tick_times_, gap_times_;
   guint timer_ = 0;
 };
 
@@ -661,7 +693,7 @@ int Run(int argc, char** argv) {
 
   std::printf(
       "round  curl MB/s  floor MB/s  nimbrel MB/s  ratio  UI CPU s  (floor)  |  paced at 100 MB/s:"
-      "  UI CPU s  (floor)  RSS growth MiB  (floor)  longest gap ms [its CPU ms, at s]  (floor)\n");
+      "  UI CPU s  (floor)  RSS growth MiB  (floor)  longest gap ms [its CPU ms, idle, stolen, at s]  (floor)\n");
   auto curl = [&](const std::string& url) {
     const Cost run = RunCurl(options, server, url, (folder / "curl.bin").string());
     check("curl.bin");
@@ -697,10 +729,11 @@ int Run(int argc, char** argv) {
     gaps.push_back(paced_browser.longest_gap_ms);
     std::printf(
         "%5d  %9.0f  %10.0f  %12.0f  %5.2f  %8.2f  %7.2f  |  %29.2f  %7.2f  %14.1f  %7.1f  %14.1f "
-        "[%4.1f, %4.1f]  %7.1f\n",
+        "[%4.1f, %3.0f, %3.0f, %4.1f]  %7.1f\n",
         round, curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
         by_browser.cpu_s, by_bare.cpu_s, paced_browser.cpu_s, paced_bare.cpu_s, growths.back(),
-        paced_bare.growth_mib, gaps.back(), paced_browser.gap_cpu_ms, paced_browser.gap_at_s,
+        paced_bare.growth_mib, gaps.back(), paced_browser.gap_cpu_ms, paced_browser.gap_idle_ms, paced_browser.gap_stolen_ms,
+        paced_browser.gap_at_s,
         paced_bare.longest_gap_ms);
     std::fflush(stdout);
   }

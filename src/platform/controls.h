@@ -182,8 +182,8 @@ class KeepsPlacedSize : public Label {
 };
 
 // The status label: it takes clicks, and assistive technologies see a status bar that announces
-// each new text, except the texts shown quietly. New texts come five times a second while a
-// file downloads and with every link the pointer passes, so the label never measures them: it
+// each new text, except the texts shown quietly. New texts come every second while a file
+// downloads and with every link the pointer passes, so the label never measures them: it
 // keeps its place, and a text longer than a line wraps within it (the strip shows one line).
 class StatusLabel : public KeepsPlacedSize<ClickableLabel> {
  public:

@@ -21,8 +21,10 @@ namespace {
 constexpr const char* kEngineKey = "nimbrel-engine";
 constexpr const char* kWatchKey = "nimbrel-downloads";
 
-// How often the progress of running downloads is told (ms).
-constexpr guint kPollInterval = 200;
+// How often the progress of running downloads is told (ms). Each new text has GTK lay out and
+// draw the window while WebKit's messages stream in: told five times a second, that cost a fast
+// download about a tenth of its speed against a bare WebKit window.
+constexpr guint kPollInterval = 1000;
 // How long cancelling them all waits for WebKit to give up the files (µs).
 constexpr gint64 kCancelWait = 2 * G_USEC_PER_SEC;
 
