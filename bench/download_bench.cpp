@@ -250,12 +250,12 @@ struct Cost {
   double seconds = 0;     // from the request's arrival to the end
   double growth_mib = 0;  // highest VmRSS over the one before
   double longest_gap_ms = 0;
-  double gap_cpu_ms = 0;    // the main thread's CPU time during the longest gap
-  double gap_stolen_ms = 0; // the time the machine's CPUs were taken by its host meanwhile
-  double gap_idle_ms = 0;   // the time the machine's CPUs were idle meanwhile
-  double gap_at_s = 0;      // when the longest gap ended, from the start of the measure
-  double cpu_s = 0;         // CPU time of this process
-  double instructions = 0;  // of this process, all its threads, when counted under callgrind
+  double gap_cpu_ms = 0;     // the main thread's CPU time during the longest gap
+  double gap_stolen_ms = 0;  // the time the machine's CPUs were taken by its host meanwhile
+  double gap_idle_ms = 0;    // the time the machine's CPUs were idle meanwhile
+  double gap_at_s = 0;       // when the longest gap ended, from the start of the measure
+  double cpu_s = 0;          // CPU time of this process
+  double instructions = 0;   // of this process, all its threads, when counted under callgrind
 };
 
 // Instructions this process runs between Start and Stop, counted by callgrind (the driver re-runs
@@ -693,7 +693,8 @@ int Run(int argc, char** argv) {
 
   std::printf(
       "round  curl MB/s  floor MB/s  nimbrel MB/s  ratio  UI CPU s  (floor)  |  paced at 100 MB/s:"
-      "  UI CPU s  (floor)  RSS growth MiB  (floor)  longest gap ms [its CPU ms, idle, stolen, at s]  (floor)\n");
+      "  UI CPU s  (floor)  RSS growth MiB  (floor)  longest gap ms [its CPU ms, idle, stolen, at "
+      "s]  (floor)\n");
   auto curl = [&](const std::string& url) {
     const Cost run = RunCurl(options, server, url, (folder / "curl.bin").string());
     check("curl.bin");
@@ -732,9 +733,8 @@ int Run(int argc, char** argv) {
         "[%4.1f, %3.0f, %3.0f, %4.1f]  %7.1f\n",
         round, curl_rates.back(), bare_rates.back(), browser_rates.back(), ratios.back(),
         by_browser.cpu_s, by_bare.cpu_s, paced_browser.cpu_s, paced_bare.cpu_s, growths.back(),
-        paced_bare.growth_mib, gaps.back(), paced_browser.gap_cpu_ms, paced_browser.gap_idle_ms, paced_browser.gap_stolen_ms,
-        paced_browser.gap_at_s,
-        paced_bare.longest_gap_ms);
+        paced_bare.growth_mib, gaps.back(), paced_browser.gap_cpu_ms, paced_browser.gap_idle_ms,
+        paced_browser.gap_stolen_ms, paced_browser.gap_at_s, paced_bare.longest_gap_ms);
     std::fflush(stdout);
   }
   const double ratio = Median(ratios);

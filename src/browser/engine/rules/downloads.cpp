@@ -150,7 +150,8 @@ std::string DownloadFolder(const std::string& user_download_folder, const std::s
 }
 
 std::string TempFileName(const std::string& folder, const std::set<std::string>& taken) {
-  if (access(folder.c_str(), W_OK | X_OK) != 0) throw Failure(Reason("cannot create a file in", folder));
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    throw Failure(Reason("cannot create a file in", folder));
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = folder + "/" + std::string(kTempPrefix) +
                        RandomLetters(kTempLetters, kTempAlphabet) + std::string(kTempSuffix);
