@@ -98,6 +98,8 @@ TEST_F(HistoryTest, TypingShowsTheHistoryThenTheFavoritesThenTheHistoryFile) {
 TEST_F(HistoryTest, AtMostEightAreSuggested) {
   Start();
   for (int i = 0; i < 12; ++i) Visit("http://127.0.0.1/page" + std::to_string(i), "Page");
+  // Visits are written on the history's own thread: suggestions read what is written.
+  app->history()->Flush();
   Key(GDK_KEY_l, kCtrl);
   Type("page");
   EXPECT_EQ(main->AddressSuggestions.Shown().size(), 8u);
