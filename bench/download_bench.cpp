@@ -50,6 +50,7 @@
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "pointers.h"
 #include "support/loopback.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -167,14 +168,6 @@ class FileServer {
   int notes_;
 };
 
-// `args` as a program's argument vector, null-terminated; it points into `args`.
-std::vector<char*> ArgvOf(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 // The driver's side of the server: starts `download_bench --serve` on a loopback port and reads
 // its notes of arriving requests. Started before GTK, so no other thread of ours exists yet.
 class ServerProcess {
@@ -191,7 +184,7 @@ class ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, listener, 3);
     posix_spawn_file_actions_adddup2(&actions, notes[1], 4);
     std::vector<std::string> args = {self, "--serve", std::to_string(size)};
-    std::vector<char*> argv = ArgvOf(args);
+    std::vector<char*> argv = nimbrel::bench::Pointers(args);
     const int failed = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(listener);
@@ -412,7 +405,7 @@ class Measure {
 Cost RunCurl(const Options& options, const ServerProcess& server, const std::string& url,
              const std::string& path) {
   std::vector<std::string> args = {options.curl, "-s", "-f", "-o", path, url};
-  std::vector<char*> argv = ArgvOf(args);
+  std::vector<char*> argv = nimbrel::bench::Pointers(args);
   Measure measure(server);
   pid_t pid = 0;
   if (posix_spawnp(&pid, options.curl.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
@@ -583,7 +576,7 @@ int RerunUnderCallgrind(const std::string& self, const Options& options) {
                                    self};
   args.insert(args.end(), options.args.begin(), options.args.end());
   args.insert(args.end(), {"--counts", counts.string()});
-  std::vector<char*> argv = ArgvOf(args);
+  std::vector<char*> argv = nimbrel::bench::Pointers(args);
   pid_t pid = 0;
   if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("cannot run valgrind (apt-get install valgrind)");

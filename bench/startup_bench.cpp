@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "full_history.h"
+#include "pointers.h"
 #include "support/http_server.h"
 
 extern char** environ;
@@ -291,13 +292,6 @@ std::vector<std::string> LaunchEnvironment(const fs::path& home, const Options& 
   return env;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 Sample Launch(const Program& program, const std::string& url, Arrivals& arrivals,
               const Options& options) {
   TempHome home;
@@ -306,8 +300,8 @@ Sample Launch(const Program& program, const std::string& url, Arrivals& arrivals
   const fs::path log = home.path() / "output.log";
   // Everything the child needs is made before fork: the driver has a server thread, so the
   // child may only make async-signal-safe calls until exec.
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
+  std::vector<char*> argv = nimbrel::bench::Pointers(args);
+  std::vector<char*> envp = nimbrel::bench::Pointers(env);
   const std::string working = home.path().string();
   const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (log_fd < 0) throw BenchError("cannot create " + log.string());
@@ -416,8 +410,8 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--popup")
       options.popup = true;
     else if (arg == "--history")
-      options.history = ParseCount(arg, i + 1 < argc ? argv[++i] : nullptr, 1,
-                                   nimbrel::kHistoryMostAddresses);
+      options.history =
+          ParseCount(arg, i + 1 < argc ? argv[++i] : nullptr, 1, nimbrel::kHistoryMostAddresses);
     else if (arg == "--verbose")
       options.verbose = true;
     else if (arg == "--help")
